@@ -1,0 +1,32 @@
+#include "fala.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <system_error>
+
+extern char** environ;
+
+void falar_resposta(const QString& resposta, const QString& voz)
+{
+    const QByteArray voz_utf8 = voz.toUtf8();
+    const QByteArray resposta_utf8 = resposta.toUtf8();
+    // Each argument is one word, with no shell between: quotes, blanks and exclamation marks arrive as
+    // they are. posix_spawnp takes non-const pointers but does not write through them.
+    char* const argumentos[] = {const_cast<char*>("say"), const_cast<char*>("-v"),
+                                const_cast<char*>(voz_utf8.constData()),
+                                const_cast<char*>(resposta_utf8.constData()), nullptr};
+
+    pid_t comando = 0;
+    // The command shares the program's standard streams and environment.
+    if (const int erro = posix_spawnp(&comando, "say", nullptr, nullptr, argumentos, environ); erro != 0) {
+        throw std::system_error(erro, std::generic_category(), "cannot start the speech command 'say'");
+    }
+    // No time limit; a wait cut short by a signal is taken up again. The exit status is not used.
+    while (waitpid(comando, nullptr, 0) == -1 && errno == EINTR) {
+    }
+}

@@ -1,0 +1,152 @@
+#include "main.h"
+
+#include "respostas.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyleOptionFrame>
+#include <QTextCursor>
+#include <QVBoxLayout>
+
+#include <exception>
+#include <iostream>
+#include <limits>
+
+QWidget* janela = nullptr;
+QPlainTextEdit* caixa_mensagens = nullptr;
+QWidget* frame_entrada = nullptr;
+QLineEdit* entrada = nullptr;
+QPushButton* botao_processar = nullptr;
+
+namespace {
+
+constexpr int colunas_mensagens = 50;
+constexpr int linhas_mensagens = 20;
+constexpr int colunas_entrada = 40;
+constexpr int colunas_botao = 10;
+constexpr int espaco_acima_da_linha = 10;  // pixels above the input row, and as many below it
+constexpr int espaco_ao_lado_da_entrada = 5;  // pixels left and right of the entry field
+
+// QLineEdit keeps its text this many pixels clear of its frame on either side.
+constexpr int margem_texto_entrada = 2;
+
+// Sizes in characters and lines follow the widget's own font: its average character width and its
+// line height. Around that text area each widget adds its frame and margins.
+
+QSize tamanho_caixa(const QPlainTextEdit& caixa, int colunas, int linhas)
+{
+    const QFontMetrics medida(caixa.font());
+    const int borda = 2 * (caixa.frameWidth() + qRound(caixa.document()->documentMargin()));
+    // QPlainTextEdit counts the last pixel row of its viewport out of the visible area; without it,
+    // the twentieth line would leave one line to scroll.
+    const int fileira_oculta = 1;
+    return {colunas * medida.averageCharWidth() + borda, linhas * medida.lineSpacing() + borda + fileira_oculta};
+}
+
+int largura_entrada(const QLineEdit& campo, int colunas)
+{
+    const QFontMetrics medida(campo.font());
+    const QMargins texto = campo.textMargins();
+    QStyleOptionFrame opcao;
+    opcao.initFrom(&campo);
+    opcao.lineWidth = campo.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opcao, &campo);
+    const QSize conteudo(colunas * medida.averageCharWidth() + 2 * margem_texto_entrada + texto.left() +
+                             texto.right(),
+                         medida.height());
+    return campo.style()->sizeFromContents(QStyle::CT_LineEdit, &opcao, conteudo, &campo).width();
+}
+
+int largura_botao(const QPushButton& botao, int colunas)
+{
+    const QFontMetrics medida(botao.font());
+    // Without its label the style adds only frame and margins: with it, some styles widen every
+    // labelled button to a floor of their own, wider than the characters asked for.
+    QStyleOptionButton opcao;
+    opcao.initFrom(&botao);
+    const QSize conteudo(colunas * medida.averageCharWidth(), medida.height());
+    return botao.style()->sizeFromContents(QStyle::CT_PushButton, &opcao, conteudo, &botao).width();
+}
+
+// Qt lets no exception cross its event loop, so a failure that escapes a click ends that click here,
+// with one line on standard error, and the window goes on.
+void ao_clicar()
+{
+    try {
+        processar_entrada();
+    } catch (const std::exception& falha) {
+        std::cerr << "ombrelix: " << falha.what() << '\n';
+    } catch (...) {
+        std::cerr << "ombrelix: unknown failure\n";
+    }
+}
+
+}  // namespace
+
+void construir_janela()
+{
+    janela = new QWidget;
+    janela->setWindowTitle(QStringLiteral("Quorvel AI - Kestrune"));
+    auto* coluna = new QVBoxLayout(janela);
+    coluna->setContentsMargins(0, 0, 0, 0);
+    coluna->setSpacing(0);
+
+    caixa_mensagens = new QPlainTextEdit(janela);
+    caixa_mensagens->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    caixa_mensagens->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    caixa_mensagens->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    caixa_mensagens->setFixedSize(tamanho_caixa(*caixa_mensagens, colunas_mensagens, linhas_mensagens));
+    coluna->addWidget(caixa_mensagens, 0, Qt::AlignHCenter);
+
+    frame_entrada = new QWidget(janela);
+    frame_entrada->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    coluna->addSpacing(espaco_acima_da_linha);
+    coluna->addWidget(frame_entrada, 0, Qt::AlignHCenter);
+    coluna->addSpacing(espaco_acima_da_linha);
+    coluna->addStretch();  // a taller window leaves its extra space empty, below the rows
+    auto* linha = new QHBoxLayout(frame_entrada);
+    linha->setContentsMargins(0, 0, 0, 0);
+    linha->setSpacing(0);
+
+    entrada = new QLineEdit(frame_entrada);
+    entrada->setMaxLength(std::numeric_limits<int>::max());  // the whole line is read, however long
+    entrada->setFixedWidth(largura_entrada(*entrada, colunas_entrada));
+    linha->addSpacing(espaco_ao_lado_da_entrada);
+    linha->addWidget(entrada);
+    linha->addSpacing(espaco_ao_lado_da_entrada);
+
+    botao_processar = new QPushButton(QStringLiteral("Enviar"), frame_entrada);
+    botao_processar->setFixedWidth(largura_botao(*botao_processar, colunas_botao));
+    QObject::connect(botao_processar, &QPushButton::clicked, ao_clicar);
+    linha->addWidget(botao_processar);
+
+    exibir_mensagem(QStringLiteral("Hi! I'm available to reply your qustions at any time!.\n"));
+}
+
+void exibir_mensagem(const QString& mensagem)
+{
+    caixa_mensagens->setReadOnly(false);
+    // A cursor of its own at the end: the view, the widget's cursor and any selection stay as they are.
+    QTextCursor fim(caixa_mensagens->document());
+    fim.movePosition(QTextCursor::End);
+    fim.insertText(mensagem + u'\n');
+    caixa_mensagens->setReadOnly(true);
+}
+
+#ifndef OMBRELIX_SEM_MAIN
+int main(int argc, char* argv[])
+{
+    QApplication aplicacao(argc, argv);
+    construir_janela();
+    janela->show();
+    const int estado = QApplication::exec();
+    delete janela;
+    return estado;
+}
+#endif

@@ -1,0 +1,397 @@
+// The window as a person uses it: typing, clicking "Enviar", reading the transcript, hearing replies.
+#include "fala_gravada.h"
+#include "main.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QFontMetrics>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <sys/wait.h>
+
+#include <cerrno>
+
+namespace {
+
+const QString saudacao = QStringLiteral("Hi! I'm available to reply your qustions at any time!.\n\n");
+const QString resposta_oi = QStringLiteral(
+    "Hi, Quorvel! My name is Ombrelix! I'm a virtual assistant! I don't have emotions, so I have to simulate them.");
+const QString resposta_como_vai = QStringLiteral("I'm fine! Thank you to ask!");
+const QString resposta_padrao = QStringLiteral(
+    "Hi, Quorvel! My name is Ombrelix! I'm fine and you? I'm a virtual assistant! I'm available to reply at any "
+    "time you want! Just call 'Ombrelix' to ask questions and answeres and all!");
+
+QString transcricao()
+{
+    return caixa_mensagens->toPlainText();
+}
+
+QString troca(const QString& usuario, const QString& resposta)
+{
+    return QStringLiteral("Voc\u00EA: ") + usuario + u'\n' + QStringLiteral("Ombrelix: ") + resposta + u'\n';
+}
+
+void digitar(const QString& texto)
+{
+    entrada->setFocus();
+    QTest::keyClicks(entrada, texto);
+}
+
+void clicar_enviar()
+{
+    QTest::mouseClick(botao_processar, Qt::LeftButton);
+}
+
+// True when this process has no child at all, zombies included.
+bool sem_processos_filhos()
+{
+    return waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD;
+}
+
+}  // namespace
+
+class TesteJanela : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir pasta;
+    QString registro;
+    QByteArray caminho_original;
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void abre_com_a_saudacao();
+    void cada_clique_acrescenta_uma_troca_data();
+    void cada_clique_acrescenta_uma_troca();
+    void trocas_seguidas_sem_linha_vazia();
+    void enter_nao_envia();
+    void transcricao_nao_se_edita_data();
+    void transcricao_nao_se_edita();
+    void vista_nao_rola_sozinha();
+    void linha_longa_chega_inteira();
+    void tamanhos_em_caracteres_seguem_a_fonte();
+    void janela_maior_nao_muda_os_controles();
+    void fechar_termina_com_estado_zero();
+
+    void fala_a_resposta_e_espera();
+    void estado_de_falha_nao_muda_nada_data();
+    void estado_de_falha_nao_muda_nada();
+    void sem_comando_de_fala_a_janela_continua_data();
+    void sem_comando_de_fala_a_janela_continua();
+};
+
+void TesteJanela::initTestCase()
+{
+    QVERIFY(pasta.isValid());
+    registro = pasta.filePath(QStringLiteral("fala.log"));
+    instalar_gravador(pasta.path(), registro);
+    caminho_original = qgetenv("PATH");
+}
+
+void TesteJanela::init()
+{
+    QFile::remove(registro);
+    qputenv("PATH", caminho_original);
+    for (const char* variavel : {"OMBRELIX_DURACAO_FALA", "OMBRELIX_ESTADO_FALA", "OMBRELIX_SINAL_FALA"}) {
+        qunsetenv(variavel);
+    }
+    construir_janela();
+    janela->show();
+    QVERIFY(QTest::qWaitForWindowExposed(janela));
+}
+
+void TesteJanela::cleanup()
+{
+    delete janela;
+    janela = nullptr;
+}
+
+void TesteJanela::abre_com_a_saudacao()
+{
+    QCOMPARE(janela->windowTitle(), QStringLiteral("Quorvel AI - Kestrune"));
+    QCOMPARE(botao_processar->text(), QStringLiteral("Enviar"));
+    QCOMPARE(transcricao(), saudacao);
+    QVERIFY(entrada->text().isEmpty());
+    QVERIFY(caixa_mensagens->isReadOnly());
+    QVERIFY(chamadas_gravadas(registro).isEmpty());
+}
+
+void TesteJanela::cada_clique_acrescenta_uma_troca_data()
+{
+    QTest::addColumn<QString>("digitado");
+    QTest::addColumn<QString>("linha_usuario");
+    QTest::addColumn<QString>("resposta");
+
+    QTest::newRow("nothing typed") << QString() << QString() << resposta_padrao;
+    QTest::newRow("blanks only") << QStringLiteral("    ") << QString() << resposta_padrao;
+    QTest::newRow("hi between blanks") << QStringLiteral("  Hi ") << QStringLiteral("Hi") << resposta_oi;
+    QTest::newRow("HI keeps its case") << QStringLiteral("HI") << QStringLiteral("HI") << resposta_oi;
+    QTest::newRow("hi!") << QStringLiteral("hi!") << QStringLiteral("hi!") << resposta_padrao;
+    QTest::newRow("how are you") << QStringLiteral("how are you?") << QStringLiteral("how are you?")
+                                 << resposta_como_vai;
+    QTest::newRow("quotes and apostrophes") << QStringLiteral("\"Hey\" it's me!") << QStringLiteral("\"Hey\" it's me!")
+                                        << resposta_padrao;
+}
+
+void TesteJanela::cada_clique_acrescenta_uma_troca()
+{
+    QFETCH(QString, digitado);
+    QFETCH(QString, linha_usuario);
+    QFETCH(QString, resposta);
+
+    digitar(digitado);
+    clicar_enviar();
+
+    QCOMPARE(transcricao(), saudacao + troca(linha_usuario, resposta));
+    QCOMPARE(entrada->text(), digitado);
+    const QList<ChamadaFala> chamadas = chamadas_gravadas(registro);
+    QCOMPARE(chamadas.size(), 1);
+    QCOMPARE(chamadas[0].argumentos, (QStringList{QStringLiteral("-v"), QStringLiteral("Zarvox"), resposta}));
+}
+
+void TesteJanela::trocas_seguidas_sem_linha_vazia()
+{
+    digitar(QStringLiteral(" hi"));
+    clicar_enviar();
+    clicar_enviar();
+    entrada->clear();
+    digitar(QStringLiteral("How are you?"));
+    clicar_enviar();
+
+    QCOMPARE(transcricao(), saudacao + troca(QStringLiteral("hi"), resposta_oi) +
+                                troca(QStringLiteral("hi"), resposta_oi) +
+                                troca(QStringLiteral("How are you?"), resposta_como_vai));
+    QCOMPARE(chamadas_gravadas(registro).size(), 3);
+}
+
+void TesteJanela::enter_nao_envia()
+{
+    digitar(QStringLiteral("hi"));
+    QTest::keyClick(entrada, Qt::Key_Return);
+    QTest::keyClick(entrada, Qt::Key_Enter);
+
+    QCOMPARE(transcricao(), saudacao);
+    QCOMPARE(entrada->text(), QStringLiteral("hi"));
+    QVERIFY(chamadas_gravadas(registro).isEmpty());
+}
+
+void TesteJanela::transcricao_nao_se_edita_data()
+{
+    QTest::addColumn<QKeySequence>("tecla");
+    QTest::addColumn<QString>("texto");
+
+    QTest::newRow("typing") << QKeySequence() << QStringLiteral("hello");
+    QTest::newRow("paste") << QKeySequence(QKeySequence::Paste) << QString();
+    QTest::newRow("cut all") << QKeySequence(QKeySequence::Cut) << QString();
+    QTest::newRow("backspace") << QKeySequence(Qt::Key_Backspace) << QString();
+    QTest::newRow("delete") << QKeySequence(Qt::Key_Delete) << QString();
+    QTest::newRow("return") << QKeySequence(Qt::Key_Return) << QString();
+    QTest::newRow("undo") << QKeySequence(QKeySequence::Undo) << QString();
+}
+
+void TesteJanela::transcricao_nao_se_edita()
+{
+    QFETCH(QKeySequence, tecla);
+    QFETCH(QString, texto);
+
+    QGuiApplication::clipboard()->setText(QStringLiteral("pasted"));
+    caixa_mensagens->setFocus();
+    QTest::mouseClick(caixa_mensagens->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+    caixa_mensagens->selectAll();
+    QTest::keyClicks(caixa_mensagens, texto);
+    if (!tecla.isEmpty()) {
+        QTest::keySequence(caixa_mensagens, tecla);
+    }
+
+    QCOMPARE(transcricao(), saudacao);
+}
+
+void TesteJanela::vista_nao_rola_sozinha()
+{
+    QScrollBar* barra = caixa_mensagens->verticalScrollBar();
+    digitar(QStringLiteral("hi"));
+    for (int i = 0; i < 12; ++i) {
+        clicar_enviar();
+    }
+    QVERIFY2(barra->maximum() > 0, "the transcript should be longer than the view");
+    QCOMPARE(barra->value(), 0);
+
+    // Neither does it follow new lines when the person has gone to the end.
+    caixa_mensagens->moveCursor(QTextCursor::End);
+    const int no_fim = barra->value();
+    QVERIFY(no_fim > 0);
+    for (int i = 0; i < 5; ++i) {
+        clicar_enviar();
+    }
+    QCOMPARE(barra->value(), no_fim);
+    QVERIFY(barra->maximum() > no_fim);
+}
+
+void TesteJanela::linha_longa_chega_inteira()
+{
+    const QString longa = QString(40000, u'a') + u'b';
+    entrada->setText(longa);
+    clicar_enviar();
+    QCOMPARE(transcricao(), saudacao + troca(longa, resposta_padrao));
+}
+
+void TesteJanela::tamanhos_em_caracteres_seguem_a_fonte()
+{
+    // 20 lines fill the message area exactly: with one more there is something to scroll.
+    QScrollBar* barra = caixa_mensagens->verticalScrollBar();
+    while (caixa_mensagens->document()->lineCount() < 20) {
+        exibir_mensagem(QStringLiteral("x"));
+    }
+    QCOMPARE(barra->maximum(), 0);
+    exibir_mensagem(QStringLiteral("x"));
+    QCOMPARE(barra->maximum(), 1);
+
+    const QFontMetrics medida(caixa_mensagens->font());
+    const QSize caixa = caixa_mensagens->size();
+    const int entrada_largura = entrada->width();
+    const int botao_largura = botao_processar->width();
+    delete janela;
+
+    // With a larger font every size grows by its count of characters or lines.
+    QFont maior = QApplication::font();
+    maior.setPointSizeF(maior.pointSizeF() * 2);
+    QApplication::setFont(maior);
+    construir_janela();
+    QApplication::setFont(QFont());
+    const QFontMetrics medida_maior(caixa_mensagens->font());
+    const int mais_largo = medida_maior.averageCharWidth() - medida.averageCharWidth();
+    const int mais_alto = medida_maior.lineSpacing() - medida.lineSpacing();
+    QVERIFY(mais_largo > 0 && mais_alto > 0);
+    QCOMPARE(caixa_mensagens->width() - caixa.width(), 50 * mais_largo);
+    QCOMPARE(caixa_mensagens->height() - caixa.height(), 20 * mais_alto);
+    QCOMPARE(entrada->width() - entrada_largura, 40 * mais_largo);
+    QCOMPARE(botao_processar->width() - botao_largura, 10 * mais_largo);
+}
+
+void TesteJanela::janela_maior_nao_muda_os_controles()
+{
+    const QSize caixa = caixa_mensagens->size();
+    const QSize linha = frame_entrada->size();
+    const QSize campo = entrada->size();
+    const QSize botao = botao_processar->size();
+    const QSize antes = janela->size();
+
+    janela->resize(antes + QSize(301, 200));
+    QTRY_COMPARE(janela->size(), antes + QSize(301, 200));
+
+    QCOMPARE(caixa_mensagens->size(), caixa);
+    QCOMPARE(frame_entrada->size(), linha);
+    QCOMPARE(entrada->size(), campo);
+    QCOMPARE(botao_processar->size(), botao);
+    // Both rows stay at the top, centred; the space below them stays empty.
+    const int meio = janela->width() / 2;
+    QVERIFY(qAbs(caixa_mensagens->geometry().center().x() - meio) <= 1);
+    QVERIFY(qAbs(frame_entrada->geometry().center().x() - meio) <= 1);
+    QCOMPARE(caixa_mensagens->y(), 0);
+    QCOMPARE(frame_entrada->y(), caixa_mensagens->geometry().bottom() + 1 + 10);
+    QVERIFY(janela->height() - (frame_entrada->geometry().bottom() + 1) >= 200 + 10);
+    // In the row: 5 pixels, the entry field, 5 pixels, the button.
+    QCOMPARE(entrada->x(), 5);
+    QCOMPARE(botao_processar->x(), entrada->geometry().right() + 1 + 5);
+    QCOMPARE(frame_entrada->width(), botao_processar->geometry().right() + 1);
+}
+
+void TesteJanela::fechar_termina_com_estado_zero()
+{
+    QTimer::singleShot(0, janela, &QWidget::close);
+    QCOMPARE(QApplication::exec(), 0);
+}
+
+void TesteJanela::fala_a_resposta_e_espera()
+{
+    qputenv("OMBRELIX_DURACAO_FALA", "0.3");
+    digitar(QStringLiteral("how ARE you?"));
+    clicar_enviar();
+
+    // The speech has ended by the time the click returns, and no process is left behind.
+    const QList<ChamadaFala> chamadas = chamadas_gravadas(registro);
+    QCOMPARE(chamadas.size(), 1);
+    QVERIFY(chamadas[0].terminou);
+    QCOMPARE(chamadas[0].argumentos,
+             (QStringList{QStringLiteral("-v"), QStringLiteral("Zarvox"), QStringLiteral("I'm fine! Thank you to ask!")}));
+    QVERIFY(sem_processos_filhos());
+}
+
+void TesteJanela::estado_de_falha_nao_muda_nada_data()
+{
+    QTest::addColumn<QByteArray>("variavel");
+    QTest::addColumn<QByteArray>("valor");
+
+    QTest::newRow("exit status 1") << QByteArray("OMBRELIX_ESTADO_FALA") << QByteArray("1");
+    QTest::newRow("exit status 255") << QByteArray("OMBRELIX_ESTADO_FALA") << QByteArray("255");
+    QTest::newRow("killed by a signal") << QByteArray("OMBRELIX_SINAL_FALA") << QByteArray("KILL");
+}
+
+void TesteJanela::estado_de_falha_nao_muda_nada()
+{
+    QFETCH(QByteArray, variavel);
+    QFETCH(QByteArray, valor);
+    qputenv(variavel.constData(), valor);
+
+    digitar(QStringLiteral("hi"));
+    const QString erros = capturar_erros([] {
+        clicar_enviar();
+        clicar_enviar();
+    });
+
+    QCOMPARE(erros, QString());
+    QCOMPARE(transcricao(), saudacao + troca(QStringLiteral("hi"), resposta_oi) + troca(QStringLiteral("hi"), resposta_oi));
+    QCOMPARE(chamadas_gravadas(registro).size(), 2);
+    QVERIFY(sem_processos_filhos());
+}
+
+void TesteJanela::sem_comando_de_fala_a_janela_continua_data()
+{
+    QTest::addColumn<bool>("arquivo_presente");
+    QTest::addColumn<QString>("motivo");
+
+    QTest::newRow("no say on the search path") << false << QStringLiteral("No such file or directory");
+    QTest::newRow("say is not executable") << true << QStringLiteral("Permission denied");
+}
+
+void TesteJanela::sem_comando_de_fala_a_janela_continua()
+{
+    QFETCH(bool, arquivo_presente);
+    QFETCH(QString, motivo);
+
+    QTemporaryDir vazia;
+    QVERIFY(vazia.isValid());
+    if (arquivo_presente) {
+        QFile comando(vazia.filePath(QStringLiteral("say")));
+        QVERIFY(comando.open(QIODevice::WriteOnly));
+        comando.write("#!/bin/sh\n");
+        comando.close();
+        QVERIFY(comando.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    }
+    qputenv("PATH", vazia.path().toUtf8());
+
+    digitar(QStringLiteral("hi"));
+    const QString erros = capturar_erros([] {
+        clicar_enviar();
+        clicar_enviar();
+    });
+
+    const QString relato = QStringLiteral("ombrelix: cannot start the speech command 'say': ") + motivo + u'\n';
+    QCOMPARE(erros, relato + relato);
+    QCOMPARE(transcricao(), saudacao + troca(QStringLiteral("hi"), resposta_oi) + troca(QStringLiteral("hi"), resposta_oi));
+    QVERIFY(janela->isVisible());
+    QVERIFY(chamadas_gravadas(registro).isEmpty());
+    QVERIFY(sem_processos_filhos());
+}
+
+QTEST_MAIN(TesteJanela)
+#include "tst_janela.moc"

@@ -1,0 +1,152 @@
+// The project's own speech command, heard through the WAV files it writes.
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+struct Resultado {
+    int estado = -1;
+    QString erros;
+};
+
+Resultado executar_say(const QStringList& argumentos, const QByteArray& entrada = {},
+                       const QProcessEnvironment& ambiente = QProcessEnvironment::systemEnvironment())
+{
+    QProcess say;
+    say.setProcessEnvironment(ambiente);
+    say.start(QStringLiteral(COMANDO_SAY), argumentos);
+    if (!say.waitForStarted()) {
+        return {};
+    }
+    say.write(entrada);
+    say.closeWriteChannel();
+    // A guard against a hang, not a measure of speed.
+    if (!say.waitForFinished(60000) || say.exitStatus() != QProcess::NormalExit) {
+        say.kill();
+        say.waitForFinished();
+        return {};
+    }
+    return {say.exitCode(), QString::fromUtf8(say.readAllStandardError())};
+}
+
+// The length in seconds of a sound file, as sox reads it.
+double duracao(const QString& arquivo)
+{
+    QProcess soxi;
+    soxi.start(QStringLiteral("soxi"), {QStringLiteral("-D"), arquivo});
+    if (!soxi.waitForFinished(30000) || soxi.exitCode() != 0) {
+        return -1;
+    }
+    return soxi.readAllStandardOutput().trimmed().toDouble();
+}
+
+QByteArray conteudo(const QString& arquivo)
+{
+    QFile f(arquivo);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+}  // namespace
+
+class TesteSay : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir pasta;
+
+    QString arquivo(const char* nome) const { return pasta.filePath(QString::fromLatin1(nome)); }
+
+private slots:
+    void grava_fala_de_duracao_plausivel_data();
+    void grava_fala_de_duracao_plausivel();
+    void texto_pela_entrada_padrao();
+    void zarvox_tem_voz_propria();
+    void voz_desconhecida_falha();
+    void sem_dispositivo_de_som_falha_em_uma_linha();
+};
+
+void TesteSay::grava_fala_de_duracao_plausivel_data()
+{
+    QTest::addColumn<QStringList>("palavras");
+
+    QTest::newRow("one word") << QStringList{QStringLiteral("Hi")};
+    QTest::newRow("a reply with punctuation") << QStringList{QStringLiteral("I'm fine! Thank you to ask!")};
+    QTest::newRow("words as separate arguments")
+        << QStringList{QStringLiteral("Just"), QStringLiteral("call"), QStringLiteral("'Ombrelix'"),
+                       QStringLiteral("to"), QStringLiteral("ask"), QStringLiteral("questions")};
+    QTest::newRow("the longest reply")
+        << QStringList{QStringLiteral(
+               "Hi, Quorvel! My name is Ombrelix! I'm fine and you? I'm a virtual assistant! I'm available to reply "
+               "at any time you want! Just call 'Ombrelix' to ask questions and answeres and all!")};
+}
+
+void TesteSay::grava_fala_de_duracao_plausivel()
+{
+    QFETCH(QStringList, palavras);
+    const QString wav = arquivo("fala.wav");
+    const Resultado r = executar_say(QStringList{QStringLiteral("-v"), QStringLiteral("Zarvox"),
+                                                 QStringLiteral("-o"), wav} + palavras);
+    QCOMPARE(r.erros, QString());
+    QCOMPARE(r.estado, 0);
+
+    // Spoken English runs at one to four words a second, with a little silence around it.
+    const auto n = double(palavras.join(u' ').split(u' ', Qt::SkipEmptyParts).size());
+    const double segundos = duracao(wav);
+    QVERIFY2(segundos >= n * 0.25 && segundos <= n * 1.0 + 1.0, qPrintable(QString::number(segundos)));
+}
+
+void TesteSay::texto_pela_entrada_padrao()
+{
+    const QString pelos_argumentos = arquivo("argumentos.wav");
+    const QString pela_entrada = arquivo("entrada.wav");
+    QCOMPARE(executar_say({QStringLiteral("-o"), pelos_argumentos, QStringLiteral("How are you?")}).estado, 0);
+    QCOMPARE(executar_say({QStringLiteral("-o"), pela_entrada}, "How are you?\n").estado, 0);
+
+    QVERIFY(duracao(pela_entrada) > 0.2);
+    QCOMPARE(conteudo(pela_entrada), conteudo(pelos_argumentos));
+}
+
+void TesteSay::zarvox_tem_voz_propria()
+{
+    const QString comum = arquivo("comum.wav");
+    const QString zarvox = arquivo("zarvox.wav");
+    QCOMPARE(executar_say({QStringLiteral("-o"), comum, QStringLiteral("Thank you")}).estado, 0);
+    QCOMPARE(executar_say({QStringLiteral("-v"), QStringLiteral("Zarvox"), QStringLiteral("-o"), zarvox,
+                           QStringLiteral("Thank you")})
+                 .estado,
+             0);
+    QVERIFY(duracao(zarvox) > 0.2);
+    QVERIFY(conteudo(zarvox) != conteudo(comum));
+}
+
+void TesteSay::voz_desconhecida_falha()
+{
+    const QString wav = arquivo("nada.wav");
+    const Resultado r = executar_say({QStringLiteral("-v"), QStringLiteral("Nobody"), QStringLiteral("-o"), wav,
+                                      QStringLiteral("hi")});
+    QCOMPARE(r.estado, 1);
+    QCOMPARE(r.erros, QStringLiteral("say: unknown voice 'Nobody'\n"));
+    QVERIFY(!QFile::exists(wav));
+}
+
+void TesteSay::sem_dispositivo_de_som_falha_em_uma_linha()
+{
+    // Whatever this machine has, the sound libraries are sent to a card and a server that do not exist.
+    const QString alsa = arquivo("alsa.conf");
+    QFile conf(alsa);
+    QVERIFY(conf.open(QIODevice::WriteOnly));
+    conf.write("pcm.!default { type hw card 99 device 0 }\n");
+    conf.close();
+    QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+    ambiente.insert(QStringLiteral("ALSA_CONFIG_PATH"), alsa);
+    ambiente.insert(QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:") + arquivo("no-server"));
+
+    const Resultado r = executar_say({QStringLiteral("-v"), QStringLiteral("Zarvox"), QStringLiteral("hi")}, {},
+                                     ambiente);
+    QCOMPARE(r.estado, 1);
+    QCOMPARE(r.erros, QStringLiteral("say: no sound device to play the speech on\n"));
+}
+
+QTEST_GUILESS_MAIN(TesteSay)
+#include "tst_say.moc"
