@@ -1,0 +1,193 @@
+// The real program under a real X server, worked with real X input: pointer clicks, typed keys and
+// the close request a window manager sends.
+#include "fala_gravada.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const QString resposta_oi = QStringLiteral(
+    "Hi, Quorvel! My name is Ombrelix! I'm a virtual assistant! I don't have emotions, so I have to simulate them.");
+const QString resposta_como_vai = QStringLiteral("I'm fine! Thank you to ask!");
+
+constexpr int espera_ms = 20000;  // a guard against a hang, not a measure of speed
+
+}  // namespace
+
+class TestePontaAPonta : public QObject {
+    Q_OBJECT
+
+    QProcess servidor_x;
+    QString tela;
+    QTemporaryDir pasta;
+    QString registro;
+    QByteArray caminho_com_gravador;
+    QByteArray caminho_original;
+
+    QProcessEnvironment ambiente(const QByteArray& caminho) const
+    {
+        QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+        ambiente.insert(QStringLiteral("DISPLAY"), tela);
+        ambiente.insert(QStringLiteral("PATH"), QString::fromUtf8(caminho));
+        ambiente.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        return ambiente;
+    }
+
+    // Runs an X client to its end and gives what it printed.
+    QString x(const QString& programa, const QStringList& argumentos) const
+    {
+        QProcess cliente;
+        cliente.setProcessEnvironment(ambiente(caminho_original));
+        cliente.start(programa, argumentos);
+        if (!cliente.waitForFinished(espera_ms) || cliente.exitCode() != 0) {
+            qWarning() << programa << argumentos << "failed:" << cliente.readAllStandardError();
+            return {};
+        }
+        return QString::fromUtf8(cliente.readAllStandardOutput()).trimmed();
+    }
+
+    QString xdotool(const QStringList& argumentos) const { return x(QStringLiteral("xdotool"), argumentos); }
+
+    // Starts the program and waits for its window; gives the window's id.
+    QString abrir(QProcess& programa, const QByteArray& caminho) const
+    {
+        programa.setProcessEnvironment(ambiente(caminho));
+        programa.start(QStringLiteral(OMBRELIX_PROGRAMA), {});
+        if (!programa.waitForStarted()) {
+            return {};
+        }
+        return xdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+                        QStringLiteral("--name"), QStringLiteral("^Quorvel AI - Kestrune$")})
+            .section(u'\n', 0, 0);
+    }
+
+    // Clicks at a point given from the window's bottom-left and bottom-right corners, where the
+    // input row is: the entry field at its left end, the button at its right end.
+    void clicar(const QString& janela, bool no_botao) const
+    {
+        const QString geometria = xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), janela});
+        const QRegularExpressionMatch largura = QRegularExpression(QStringLiteral("WIDTH=(\\d+)")).match(geometria);
+        const QRegularExpressionMatch altura = QRegularExpression(QStringLiteral("HEIGHT=(\\d+)")).match(geometria);
+        QVERIFY(largura.hasMatch() && altura.hasMatch());
+        const int x = no_botao ? largura.captured(1).toInt() - 20 : 20;
+        const int y = altura.captured(1).toInt() - 22;
+        xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), janela, QString::number(x),
+                 QString::number(y), QStringLiteral("click"), QStringLiteral("1")});
+    }
+
+    void fechar(QProcess& programa, const QString& janela) const
+    {
+        QCOMPARE(x(QStringLiteral(FECHAR_JANELA), {janela}), QString());
+        QVERIFY(programa.waitForFinished(espera_ms));
+        QCOMPARE(programa.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(programa.exitCode(), 0);
+    }
+
+    int chamadas_terminadas() const
+    {
+        int terminadas = 0;
+        for (const ChamadaFala& chamada : chamadas_gravadas(registro)) {
+            terminadas += chamada.terminou ? 1 : 0;
+        }
+        return terminadas;
+    }
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+
+    void fala_o_que_responde_e_fecha_com_estado_zero();
+    void sem_comando_de_fala_relata_e_continua();
+};
+
+void TestePontaAPonta::initTestCase()
+{
+    QVERIFY(pasta.isValid());
+    // Xvfb picks a free display and writes its number on the descriptor given.
+    servidor_x.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
+                                              QStringLiteral("-screen"), QStringLiteral("0"),
+                                              QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
+                                              QStringLiteral("tcp")});
+    QVERIFY2(servidor_x.waitForStarted(), "Xvfb is needed: scripts/install-deps installs it");
+    QTRY_VERIFY_WITH_TIMEOUT(servidor_x.canReadLine(), espera_ms);
+    tela = u':' + QString::fromUtf8(servidor_x.readLine()).trimmed();
+
+    caminho_original = qgetenv("PATH");
+    registro = pasta.filePath(QStringLiteral("fala.log"));
+    instalar_gravador(pasta.path(), registro);
+    caminho_com_gravador = qgetenv("PATH");
+}
+
+void TestePontaAPonta::cleanupTestCase()
+{
+    servidor_x.terminate();
+    servidor_x.waitForFinished();
+}
+
+void TestePontaAPonta::init()
+{
+    QFile::remove(registro);
+}
+
+void TestePontaAPonta::fala_o_que_responde_e_fecha_com_estado_zero()
+{
+    QProcess programa;
+    const QString janela = abrir(programa, caminho_com_gravador);
+    QVERIFY(!janela.isEmpty());
+
+    clicar(janela, false);
+    xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), QStringLiteral("  hi ")});
+    clicar(janela, true);
+    QTRY_COMPARE_WITH_TIMEOUT(chamadas_terminadas(), 1, espera_ms);
+
+    // Return in the entry field sends nothing: the click after it is the only new call.
+    clicar(janela, false);
+    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a"), QStringLiteral("BackSpace")});
+    xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), QStringLiteral("HOW ARE YOU?")});
+    xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+    clicar(janela, true);
+    QTRY_COMPARE_WITH_TIMEOUT(chamadas_terminadas(), 2, espera_ms);
+
+    const QStringList voz = {QStringLiteral("-v"), QStringLiteral("Zarvox")};
+    const QList<ChamadaFala> chamadas = chamadas_gravadas(registro);
+    QCOMPARE(chamadas.size(), 2);
+    QCOMPARE(chamadas[0].argumentos, voz + QStringList{resposta_oi});
+    QCOMPARE(chamadas[1].argumentos, voz + QStringList{resposta_como_vai});
+
+    fechar(programa, janela);
+    QCOMPARE(QString::fromUtf8(programa.readAllStandardError()).count(QStringLiteral("ombrelix:")), 0);
+}
+
+void TestePontaAPonta::sem_comando_de_fala_relata_e_continua()
+{
+    QTemporaryDir vazia;
+    QVERIFY(vazia.isValid());
+    QProcess programa;
+    const QString janela = abrir(programa, vazia.path().toUtf8());
+    QVERIFY(!janela.isEmpty());
+
+    const QString relato = QStringLiteral("ombrelix: cannot start the speech command 'say': No such file or directory");
+    QString erros;
+    const auto relatos = [&] {
+        erros += QString::fromUtf8(programa.readAllStandardError());
+        return erros.count(relato);
+    };
+    clicar(janela, false);
+    xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), QStringLiteral("hi")});
+    clicar(janela, true);
+    QTRY_COMPARE_WITH_TIMEOUT(relatos(), 1, espera_ms);
+    QCOMPARE(programa.state(), QProcess::Running);
+    clicar(janela, true);
+    QTRY_COMPARE_WITH_TIMEOUT(relatos(), 2, espera_ms);
+    QCOMPARE(programa.state(), QProcess::Running);
+
+    fechar(programa, janela);
+    QVERIFY(chamadas_gravadas(registro).isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestePontaAPonta)
+#include "tst_ponta_a_ponta.moc"
