@@ -1,9 +1,9 @@
 # The front door: each journey installs what is missing, then lets CMake do the work.
 PRESET ?= default
-BUILD_DIR := build
+BUILD_DIR := $(if $(filter default,$(PRESET)),build,build-$(PRESET))
 PROGRAM := $(BUILD_DIR)/bin/ombrelix
 
-.PHONY: all deps build run test clean
+.PHONY: all deps build run test sanitized fuzz lint clean
 
 all: build
 
@@ -22,5 +22,24 @@ run: build
 test: build
 	ctest --preset $(PRESET)
 
+# The whole suite again, built with AddressSanitizer and UndefinedBehaviorSanitizer.
+sanitized:
+	$(MAKE) test PRESET=sanitized
+
+# Fuzzes the reply engine for FUZZ_SECONDS, starting from the seeds in fuzz/semente.
+FUZZ_SECONDS ?= 60
+fuzz: deps
+	@[ -f build-fuzz/build.ninja ] || cmake --preset fuzz
+	cmake --build --preset fuzz
+	@mkdir -p build-fuzz/corpus
+	build-fuzz/bin/fuzz_respostas -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 build-fuzz/corpus fuzz/semente
+
+# The format check and clang-tidy, over every source of the project.
+SOURCES = $(wildcard src/*.cpp src/*.h say/*.cpp tests/*.cpp tests/*.h fuzz/*.cpp bench/*.cpp)
+lint: build
+	clang-format --dry-run --Werror $(SOURCES)
+	run-clang-tidy -quiet -p $(BUILD_DIR) -j $$(nproc) $(abspath $(filter %.cpp,$(SOURCES))) >$(BUILD_DIR)/clang-tidy.log 2>&1 \
+		|| { grep -E 'warning:|error:' $(BUILD_DIR)/clang-tidy.log; exit 1; }
+
 clean:
-	rm -rf $(BUILD_DIR)
+	rm -rf build build-*

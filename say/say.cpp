@@ -126,9 +126,9 @@ void escrever_wav(const std::string& caminho, const std::vector<int16_t>& pcm, u
     saida.write("RIFF", 4);
     escrever_le(saida, 36 + bytes_dados, 4);
     saida.write("WAVEfmt ", 8);
-    escrever_le(saida, 16, 4);        // size of the format chunk
-    escrever_le(saida, 1, 2);         // PCM
-    escrever_le(saida, 1, 2);         // one channel
+    escrever_le(saida, 16, 4);  // size of the format chunk
+    escrever_le(saida, 1, 2);   // PCM
+    escrever_le(saida, 1, 2);   // one channel
     escrever_le(saida, taxa, 4);
     escrever_le(saida, taxa * 2, 4);  // bytes a second
     escrever_le(saida, 2, 2);         // bytes a frame

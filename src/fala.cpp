@@ -18,8 +18,8 @@ void falar_resposta(const QString& resposta, const QString& voz)
     // Each argument is one word, with no shell between: quotes, blanks and exclamation marks arrive as
     // they are. posix_spawnp takes non-const pointers but does not write through them.
     char* const argumentos[] = {const_cast<char*>("say"), const_cast<char*>("-v"),
-                                const_cast<char*>(voz_utf8.constData()),
-                                const_cast<char*>(resposta_utf8.constData()), nullptr};
+                                const_cast<char*>(voz_utf8.constData()), const_cast<char*>(resposta_utf8.constData()),
+                                nullptr};
 
     pid_t comando = 0;
     // The command shares the program's standard streams and environment.

@@ -31,7 +31,7 @@ constexpr int colunas_mensagens = 50;
 constexpr int linhas_mensagens = 20;
 constexpr int colunas_entrada = 40;
 constexpr int colunas_botao = 10;
-constexpr int espaco_acima_da_linha = 10;  // pixels above the input row, and as many below it
+constexpr int espaco_acima_da_linha = 10;     // pixels above the input row, and as many below it
 constexpr int espaco_ao_lado_da_entrada = 5;  // pixels left and right of the entry field
 
 // QLineEdit keeps its text this many pixels clear of its frame on either side.
@@ -57,8 +57,7 @@ int largura_entrada(const QLineEdit& campo, int colunas)
     QStyleOptionFrame opcao;
     opcao.initFrom(&campo);
     opcao.lineWidth = campo.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opcao, &campo);
-    const QSize conteudo(colunas * medida.averageCharWidth() + 2 * margem_texto_entrada + texto.left() +
-                             texto.right(),
+    const QSize conteudo(colunas * medida.averageCharWidth() + 2 * margem_texto_entrada + texto.left() + texto.right(),
                          medida.height());
     return campo.style()->sizeFromContents(QStyle::CT_LineEdit, &opcao, conteudo, &campo).width();
 }

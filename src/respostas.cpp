@@ -45,9 +45,8 @@ bool igual_sem_caixa(QStringView a, QStringView b)
 }
 
 constexpr std::array<std::pair<QStringView, QStringView>, 2> regras = {{
-    {u"hi",
-     u"Hi, Quorvel! My name is Ombrelix! I'm a virtual assistant! I don't have emotions, so I have to simulate "
-     u"them."},
+    {u"hi", u"Hi, Quorvel! My name is Ombrelix! I'm a virtual assistant! I don't have emotions, so I have to simulate "
+            u"them."},
     {u"How are you?", u"I'm fine! Thank you to ask!"},
 }};
 

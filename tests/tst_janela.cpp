@@ -12,7 +12,6 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 #include <sys/wait.h>
 
@@ -138,8 +137,8 @@ void TesteJanela::cada_clique_acrescenta_uma_troca_data()
     QTest::newRow("hi!") << QStringLiteral("hi!") << QStringLiteral("hi!") << resposta_padrao;
     QTest::newRow("how are you") << QStringLiteral("how are you?") << QStringLiteral("how are you?")
                                  << resposta_como_vai;
-    QTest::newRow("quotes and apostrophes") << QStringLiteral("\"Hey\" it's me!") << QStringLiteral("\"Hey\" it's me!")
-                                        << resposta_padrao;
+    QTest::newRow("quotes and apostrophes")
+        << QStringLiteral("\"Hey\" it's me!") << QStringLiteral("\"Hey\" it's me!") << resposta_padrao;
 }
 
 void TesteJanela::cada_clique_acrescenta_uma_troca()
@@ -307,7 +306,7 @@ void TesteJanela::janela_maior_nao_muda_os_controles()
 
 void TesteJanela::fechar_termina_com_estado_zero()
 {
-    QTimer::singleShot(0, janela, &QWidget::close);
+    QMetaObject::invokeMethod(janela, &QWidget::close, Qt::QueuedConnection);
     QCOMPARE(QApplication::exec(), 0);
 }
 
@@ -321,8 +320,8 @@ void TesteJanela::fala_a_resposta_e_espera()
     const QList<ChamadaFala> chamadas = chamadas_gravadas(registro);
     QCOMPARE(chamadas.size(), 1);
     QVERIFY(chamadas[0].terminou);
-    QCOMPARE(chamadas[0].argumentos,
-             (QStringList{QStringLiteral("-v"), QStringLiteral("Zarvox"), QStringLiteral("I'm fine! Thank you to ask!")}));
+    QCOMPARE(chamadas[0].argumentos, (QStringList{QStringLiteral("-v"), QStringLiteral("Zarvox"),
+                                                  QStringLiteral("I'm fine! Thank you to ask!")}));
     QVERIFY(sem_processos_filhos());
 }
 
@@ -349,7 +348,8 @@ void TesteJanela::estado_de_falha_nao_muda_nada()
     });
 
     QCOMPARE(erros, QString());
-    QCOMPARE(transcricao(), saudacao + troca(QStringLiteral("hi"), resposta_oi) + troca(QStringLiteral("hi"), resposta_oi));
+    QCOMPARE(transcricao(),
+             saudacao + troca(QStringLiteral("hi"), resposta_oi) + troca(QStringLiteral("hi"), resposta_oi));
     QCOMPARE(chamadas_gravadas(registro).size(), 2);
     QVERIFY(sem_processos_filhos());
 }
@@ -387,7 +387,8 @@ void TesteJanela::sem_comando_de_fala_a_janela_continua()
 
     const QString relato = QStringLiteral("ombrelix: cannot start the speech command 'say': ") + motivo + u'\n';
     QCOMPARE(erros, relato + relato);
-    QCOMPARE(transcricao(), saudacao + troca(QStringLiteral("hi"), resposta_oi) + troca(QStringLiteral("hi"), resposta_oi));
+    QCOMPARE(transcricao(),
+             saudacao + troca(QStringLiteral("hi"), resposta_oi) + troca(QStringLiteral("hi"), resposta_oi));
     QVERIFY(janela->isVisible());
     QVERIFY(chamadas_gravadas(registro).isEmpty());
     QVERIFY(sem_processos_filhos());

@@ -108,10 +108,9 @@ void TestePontaAPonta::initTestCase()
 {
     QVERIFY(pasta.isValid());
     // Xvfb picks a free display and writes its number on the descriptor given.
-    servidor_x.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
-                                              QStringLiteral("-screen"), QStringLiteral("0"),
-                                              QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
-                                              QStringLiteral("tcp")});
+    servidor_x.start(QStringLiteral("Xvfb"),
+                     {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
+                      QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
     QVERIFY2(servidor_x.waitForStarted(), "Xvfb is needed: scripts/install-deps installs it");
     QTRY_VERIFY_WITH_TIMEOUT(servidor_x.canReadLine(), espera_ms);
     tela = u':' + QString::fromUtf8(servidor_x.readLine()).trimmed();

@@ -74,19 +74,18 @@ void TesteSay::grava_fala_de_duracao_plausivel_data()
     QTest::newRow("a reply with punctuation") << QStringList{QStringLiteral("I'm fine! Thank you to ask!")};
     QTest::newRow("words as separate arguments")
         << QStringList{QStringLiteral("Just"), QStringLiteral("call"), QStringLiteral("'Ombrelix'"),
-                       QStringLiteral("to"), QStringLiteral("ask"), QStringLiteral("questions")};
-    QTest::newRow("the longest reply")
-        << QStringList{QStringLiteral(
-               "Hi, Quorvel! My name is Ombrelix! I'm fine and you? I'm a virtual assistant! I'm available to reply "
-               "at any time you want! Just call 'Ombrelix' to ask questions and answeres and all!")};
+                       QStringLiteral("to"),   QStringLiteral("ask"),  QStringLiteral("questions")};
+    QTest::newRow("the longest reply") << QStringList{QStringLiteral(
+        "Hi, Quorvel! My name is Ombrelix! I'm fine and you? I'm a virtual assistant! I'm available to reply "
+        "at any time you want! Just call 'Ombrelix' to ask questions and answeres and all!")};
 }
 
 void TesteSay::grava_fala_de_duracao_plausivel()
 {
     QFETCH(QStringList, palavras);
     const QString wav = arquivo("fala.wav");
-    const Resultado r = executar_say(QStringList{QStringLiteral("-v"), QStringLiteral("Zarvox"),
-                                                 QStringLiteral("-o"), wav} + palavras);
+    const Resultado r =
+        executar_say(QStringList{QStringLiteral("-v"), QStringLiteral("Zarvox"), QStringLiteral("-o"), wav} + palavras);
     QCOMPARE(r.erros, QString());
     QCOMPARE(r.estado, 0);
 
@@ -123,8 +122,8 @@ void TesteSay::zarvox_tem_voz_propria()
 void TesteSay::voz_desconhecida_falha()
 {
     const QString wav = arquivo("nada.wav");
-    const Resultado r = executar_say({QStringLiteral("-v"), QStringLiteral("Nobody"), QStringLiteral("-o"), wav,
-                                      QStringLiteral("hi")});
+    const Resultado r =
+        executar_say({QStringLiteral("-v"), QStringLiteral("Nobody"), QStringLiteral("-o"), wav, QStringLiteral("hi")});
     QCOMPARE(r.estado, 1);
     QCOMPARE(r.erros, QStringLiteral("say: unknown voice 'Nobody'\n"));
     QVERIFY(!QFile::exists(wav));
@@ -142,8 +141,8 @@ void TesteSay::sem_dispositivo_de_som_falha_em_uma_linha()
     ambiente.insert(QStringLiteral("ALSA_CONFIG_PATH"), alsa);
     ambiente.insert(QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:") + arquivo("no-server"));
 
-    const Resultado r = executar_say({QStringLiteral("-v"), QStringLiteral("Zarvox"), QStringLiteral("hi")}, {},
-                                     ambiente);
+    const Resultado r =
+        executar_say({QStringLiteral("-v"), QStringLiteral("Zarvox"), QStringLiteral("hi")}, {}, ambiente);
     QCOMPARE(r.estado, 1);
     QCOMPARE(r.erros, QStringLiteral("say: no sound device to play the speech on\n"));
 }
