@@ -3,7 +3,7 @@ PRESET ?= default
 BUILD_DIR := $(if $(filter default,$(PRESET)),build,build-$(PRESET))
 PROGRAM := $(BUILD_DIR)/bin/ombrelix
 
-.PHONY: all deps build run test sanitized fuzz lint clean
+.PHONY: all deps build run test sanitized fuzz lint bench clean
 
 all: build
 
@@ -33,6 +33,11 @@ fuzz: deps
 	cmake --build --preset fuzz
 	@mkdir -p build-fuzz/corpus
 	build-fuzz/bin/fuzz_respostas -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 build-fuzz/corpus fuzz/semente
+
+# Figures of speed and memory, under an X server of its own.
+bench: build
+	cmake --build --preset $(PRESET) --target ombrelix_bench
+	xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" $(BUILD_DIR)/bin/ombrelix_bench $(PROGRAM)
 
 # The format check and clang-tidy, over every source of the project.
 SOURCES = $(wildcard src/*.cpp src/*.h say/*.cpp tests/*.cpp tests/*.h fuzz/*.cpp bench/*.cpp)

@@ -97,6 +97,7 @@ void construir_janela()
     coluna->setSpacing(0);
 
     caixa_mensagens = new QPlainTextEdit(janela);
+    caixa_mensagens->setUndoRedoEnabled(false);  // nothing is ever taken back, so no history is kept
     caixa_mensagens->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     caixa_mensagens->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     caixa_mensagens->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

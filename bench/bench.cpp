@@ -1,0 +1,262 @@
+// Measures Ombrelix: how fast its window opens and how much memory it takes then, beside a bare Qt
+// window with the same four widgets, and what one exchange costs as the transcript grows.
+// Prints one line a figure: "name: value unit".
+//
+// Start-up runs each program under an X server of the benchmark's own and takes the time from starting
+// it to its window being mapped; the exchanges run in-process on the offscreen platform.
+#include "main.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <X11/Xlib.h>
+#include <malloc.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using relogio = std::chrono::steady_clock;
+
+constexpr int partidas = 21;  // start-ups measured for each program; the median is reported
+const QString linha_usuario = QStringLiteral("Voc\u00EA: How are you?");
+const QString linha_resposta = QStringLiteral("Ombrelix: I'm fine! Thank you to ask!");
+
+void figura(const std::string& nome, double valor, const char* unidade)
+{
+    std::printf("%s: %.6g %s\n", nome.c_str(), valor, unidade);
+    std::fflush(stdout);
+}
+
+double mediana(std::vector<double> valores)
+{
+    std::sort(valores.begin(), valores.end());
+    return valores[valores.size() / 2];
+}
+
+// The bare window: the same four widgets in the same two rows, with Qt's defaults.
+int janela_simples(int argc, char* argv[])
+{
+    QApplication aplicacao(argc, argv);
+    QWidget janela;
+    auto* coluna = new QVBoxLayout(&janela);
+    coluna->addWidget(new QPlainTextEdit(&janela));
+    auto* linha = new QWidget(&janela);
+    coluna->addWidget(linha);
+    auto* fileira = new QHBoxLayout(linha);
+    fileira->addWidget(new QLineEdit(linha));
+    fileira->addWidget(new QPushButton(QStringLiteral("Enviar"), linha));
+    janela.show();
+    return QApplication::exec();
+}
+
+long pico_memoria_kib(pid_t processo)
+{
+    std::ifstream estado("/proc/" + std::to_string(processo) + "/status");
+    std::string linha;
+    while (std::getline(estado, linha)) {
+        if (linha.rfind("VmHWM:", 0) == 0) {
+            return std::stol(linha.substr(6));
+        }
+    }
+    return -1;
+}
+
+struct Partida {
+    double segundos;
+    long memoria_kib;
+};
+
+// Starts the program, waits for its first top-level window to be mapped, and stops it again.
+Partida medir_partida(Display* tela, std::vector<std::string> comando)
+{
+    std::vector<char*> argumentos;
+    for (std::string& parte : comando) {
+        argumentos.push_back(parte.data());
+    }
+    argumentos.push_back(nullptr);
+
+    XSelectInput(tela, DefaultRootWindow(tela), SubstructureNotifyMask);
+    XSync(tela, True);
+    const auto inicio = relogio::now();
+    pid_t processo = 0;
+    if (posix_spawn(&processo, argumentos[0], nullptr, nullptr, argumentos.data(), environ) != 0) {
+        std::perror(argumentos[0]);
+        std::exit(1);
+    }
+    XEvent evento;
+    do {
+        XNextEvent(tela, &evento);
+    } while (evento.type != MapNotify);
+    const double segundos = std::chrono::duration<double>(relogio::now() - inicio).count();
+    const long memoria = pico_memoria_kib(processo);
+    kill(processo, SIGTERM);
+    waitpid(processo, nullptr, 0);
+    return {segundos, memoria};
+}
+
+void comparar_partidas(const std::string& ombrelix, const std::string& este_programa)
+{
+    Display* tela = XOpenDisplay(nullptr);
+    if (tela == nullptr) {
+        std::fprintf(stderr, "bench: cannot open the X display\n");
+        std::exit(1);
+    }
+    std::map<std::string, std::vector<Partida>> medidas;
+    // Taken in turn, so that whatever else the machine does falls on both alike.
+    for (int i = 0; i < partidas; ++i) {
+        medidas["ombrelix"].push_back(medir_partida(tela, {ombrelix}));
+        medidas["bare"].push_back(medir_partida(tela, {este_programa, "--janela-simples"}));
+    }
+    XCloseDisplay(tela);
+
+    std::map<std::string, double> tempo;
+    std::map<std::string, double> memoria;
+    for (const auto& [nome, lista] : medidas) {
+        std::vector<double> t;
+        std::vector<double> m;
+        for (const Partida& p : lista) {
+            t.push_back(p.segundos * 1e3);
+            m.push_back(double(p.memoria_kib) / 1024.0);
+        }
+        tempo[nome] = mediana(t);
+        memoria[nome] = mediana(m);
+    }
+    figura("startup_ombrelix", tempo["ombrelix"], "ms");
+    figura("startup_bare_window", tempo["bare"], "ms");
+    figura("startup_ratio", tempo["ombrelix"] / tempo["bare"], "x");
+    figura("peak_memory_ombrelix", memoria["ombrelix"], "MiB");
+    figura("peak_memory_bare_window", memoria["bare"], "MiB");
+    figura("peak_memory_ratio", memoria["ombrelix"] / memoria["bare"], "x");
+}
+
+void abrir_com_linhas(int linhas)
+{
+    construir_janela();
+    janela->show();
+    QApplication::processEvents();
+    // The greeting already takes three lines of the transcript; the rest arrive as one message.
+    QString exchanges;
+    for (int i = 3; i < linhas - 1; ++i) {
+        exchanges += (i % 2 == 0 ? linha_usuario : linha_resposta) + u'\n';
+    }
+    exibir_mensagem(exchanges);
+    QApplication::processEvents();
+}
+
+void fechar()
+{
+    delete janela;
+    janela = nullptr;
+}
+
+// One exchange: the user line and the reply line, as each click appends them.
+void troca(benchmark::State& estado)
+{
+    abrir_com_linhas(int(estado.range(0)));
+    for (auto _ : estado) {
+        exibir_mensagem(linha_usuario);
+        exibir_mensagem(linha_resposta);
+        estado.PauseTiming();
+        QApplication::processEvents();  // what the event loop does between two clicks
+        estado.ResumeTiming();
+    }
+    fechar();
+}
+BENCHMARK(troca)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMicrosecond)
+    ->MinTime(1.0)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+// Collects the median of Google Benchmark's repetitions, to print as figures.
+class Relator : public benchmark::BenchmarkReporter {
+public:
+    std::map<long, double> microssegundos;
+
+    bool ReportContext(const Context& /*contexto*/) override { return true; }
+    void ReportRuns(const std::vector<Run>& execucoes) override
+    {
+        for (const Run& execucao : execucoes) {
+            if (execucao.aggregate_name != "median") {
+                continue;
+            }
+            const std::string nome = execucao.benchmark_name();
+            const long linhas = std::stol(nome.substr(nome.find('/') + 1));
+            microssegundos[linhas] = execucao.GetAdjustedRealTime();
+        }
+    }
+};
+
+void memoria_por_trocas()
+{
+    abrir_com_linhas(1000);
+    const size_t antes = mallinfo2().uordblks;
+    for (int i = 0; i < 1000; ++i) {
+        exibir_mensagem(linha_usuario);
+        exibir_mensagem(linha_resposta);
+        QApplication::processEvents();
+    }
+    const size_t depois = mallinfo2().uordblks;
+    figura("memory_per_1000_exchanges", double(depois - antes) / 1024.0, "KiB");
+    fechar();
+}
+
+// The offscreen platform warns each time a window is given a fixed size; that says nothing here.
+void sem_avisos_de_tamanho(QtMsgType tipo, const QMessageLogContext& contexto, const QString& mensagem)
+{
+    if (!mensagem.contains(u"propagateSizeHints")) {
+        std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(tipo, contexto, mensagem)));
+    }
+}
+
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    if (argc == 2 && std::string(argv[1]) == "--janela-simples") {
+        return janela_simples(argc, argv);
+    }
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: bench PATH-OF-OMBRELIX   (with DISPLAY set to an X server)\n");
+        return 2;
+    }
+    comparar_partidas(argv[1], argv[0]);
+
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qInstallMessageHandler(sem_avisos_de_tamanho);
+    int qt_argc = 1;
+    QApplication aplicacao(qt_argc, argv);
+    int gb_argc = 1;
+    benchmark::Initialize(&gb_argc, argv);
+    Relator relator;
+    benchmark::RunSpecifiedBenchmarks(&relator);
+    for (const auto& [linhas, us] : relator.microssegundos) {
+        figura("exchange_at_" + std::to_string(linhas) + "_lines", us, "us");
+    }
+    figura("exchange_ratio_100000_to_1000", relator.microssegundos[100000] / relator.microssegundos[1000], "x");
+    memoria_por_trocas();
+    return 0;
+}
