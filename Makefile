@@ -3,7 +3,7 @@ PRESET ?= default
 BUILD_DIR := $(if $(filter default,$(PRESET)),build,build-$(PRESET))
 PROGRAM := $(BUILD_DIR)/bin/ombrelix
 
-.PHONY: all deps build run test sanitized fuzz lint bench clean
+.PHONY: all deps build run test sanitized fuzz lint bench install package clean
 
 all: build
 
@@ -33,6 +33,15 @@ fuzz: deps
 	cmake --build --preset fuzz
 	@mkdir -p build-fuzz/corpus
 	build-fuzz/bin/fuzz_respostas -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 build-fuzz/corpus fuzz/semente
+
+# Installs under PREFIX (DESTDIR is honoured too).
+PREFIX ?= /usr/local
+install: build
+	cmake --install $(BUILD_DIR) --prefix $(PREFIX)
+
+# A Debian package of the program, in $(BUILD_DIR).
+package: build
+	cmake --build --preset $(PRESET) --target package
 
 # Figures of speed and memory, under an X server of its own.
 bench: build

@@ -2,6 +2,7 @@
 
 #include "respostas.h"
 
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -86,10 +87,17 @@ void ao_clicar()
     }
 }
 
+// Screen readers announce a plain top-level widget as a bare area; janela is the program's window.
+QAccessibleInterface* acessibilidade_da_janela(const QString& /*classe*/, QObject* objeto)
+{
+    return objeto != nullptr && objeto == janela ? new QAccessibleWidget(janela, QAccessible::Window) : nullptr;
+}
+
 }  // namespace
 
 void construir_janela()
 {
+    QAccessible::installFactory(acessibilidade_da_janela);
     janela = new QWidget;
     janela->setWindowTitle(QStringLiteral("Quorvel AI - Kestrune"));
     auto* coluna = new QVBoxLayout(janela);
@@ -97,6 +105,8 @@ void construir_janela()
     coluna->setSpacing(0);
 
     caixa_mensagens = new QPlainTextEdit(janela);
+    caixa_mensagens->setAccessibleName(QStringLiteral("Conversation"));
+    caixa_mensagens->setAccessibleDescription(QStringLiteral("Your lines and Ombrelix's replies"));
     caixa_mensagens->setUndoRedoEnabled(false);  // nothing is ever taken back, so no history is kept
     caixa_mensagens->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     caixa_mensagens->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -115,6 +125,7 @@ void construir_janela()
     linha->setSpacing(0);
 
     entrada = new QLineEdit(frame_entrada);
+    entrada->setAccessibleName(QStringLiteral("Message to Ombrelix"));
     entrada->setMaxLength(std::numeric_limits<int>::max());  // the whole line is read, however long
     entrada->setFixedWidth(largura_entrada(*entrada, colunas_entrada));
     linha->addSpacing(espaco_ao_lado_da_entrada);

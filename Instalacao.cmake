@@ -1,0 +1,69 @@
+# Installing Ombrelix: the program, and on Linux its speech command, launcher, desktop entry, icon and
+# AppStream metadata; the Debian package; and the macOS application bundle.
+include(GNUInstallDirs)
+
+set(OMBRELIX_ID org.ombrelix.Ombrelix)
+set(OMBRELIX_RESUMO "A small assistant that answers in a chat window, and aloud")
+
+if(APPLE)
+  # Info.plist comes from CMake's own template, filled from these properties.
+  set(icone ${CMAKE_SOURCE_DIR}/data/ombrelix.icns)
+  target_sources(ombrelix PRIVATE ${icone})
+  set_source_files_properties(${icone} PROPERTIES MACOSX_PACKAGE_LOCATION Resources)
+  set_target_properties(ombrelix PROPERTIES
+    MACOSX_BUNDLE TRUE
+    MACOSX_BUNDLE_BUNDLE_NAME Ombrelix
+    MACOSX_BUNDLE_GUI_IDENTIFIER ${OMBRELIX_ID}
+    MACOSX_BUNDLE_BUNDLE_VERSION ${PROJECT_VERSION}
+    MACOSX_BUNDLE_SHORT_VERSION_STRING ${PROJECT_VERSION}
+    MACOSX_BUNDLE_ICON_FILE ombrelix.icns
+    MACOSX_BUNDLE_INFO_STRING "${OMBRELIX_RESUMO}")
+  install(TARGETS ombrelix BUNDLE DESTINATION .)
+  return()
+endif()
+
+install(TARGETS ombrelix RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+# The project's `say` goes into a folder of its own, never over another package's command; the launcher
+# that the desktop entry starts puts that folder last on the search path.
+set(pasta_privada ${CMAKE_INSTALL_LIBEXECDIR}/ombrelix)
+if(TARGET say)
+  install(TARGETS say RUNTIME DESTINATION ${pasta_privada})
+endif()
+
+# The launcher and the desktop entry name absolute paths, known only once the prefix is: they are
+# written at install time.
+install(CODE "
+  set(raiz \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}\")
+  set(OMBRELIX_BINDIR \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
+  set(OMBRELIX_LIBEXEC \"\${CMAKE_INSTALL_PREFIX}/${pasta_privada}\")
+  set(OMBRELIX_LAUNCHER \"\${OMBRELIX_LIBEXEC}/ombrelix-launcher\")
+  message(STATUS \"Installing: \${raiz}/${pasta_privada}/ombrelix-launcher\")
+  configure_file(\"${CMAKE_SOURCE_DIR}/data/ombrelix-launcher.in\"
+                 \"\${raiz}/${pasta_privada}/ombrelix-launcher\" @ONLY
+                 FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+                                  WORLD_READ WORLD_EXECUTE)
+  message(STATUS \"Installing: \${raiz}/${CMAKE_INSTALL_DATADIR}/applications/${OMBRELIX_ID}.desktop\")
+  configure_file(\"${CMAKE_SOURCE_DIR}/data/${OMBRELIX_ID}.desktop.in\"
+                 \"\${raiz}/${CMAKE_INSTALL_DATADIR}/applications/${OMBRELIX_ID}.desktop\" @ONLY)
+")
+
+install(FILES data/${OMBRELIX_ID}.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+configure_file(data/${OMBRELIX_ID}.metainfo.xml ${CMAKE_BINARY_DIR}/${OMBRELIX_ID}.metainfo.xml @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/${OMBRELIX_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+
+# make package: a Debian package whose dependencies dpkg-shlibdeps finds, plus what Qt and espeak-ng
+# load at run time.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME ombrelix)
+set(CPACK_PACKAGE_VENDOR Ombrelix)
+set(CPACK_PACKAGE_CONTACT "Ombrelix developers <developers@ombrelix.org>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${OMBRELIX_RESUMO}")
+set(CPACK_PACKAGE_DESCRIPTION "Type a line and press Enviar: Ombrelix answers with one of its replies, adds both lines to the conversation and speaks the reply aloud.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, espeak-ng-data")
+include(CPack)
