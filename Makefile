@@ -1,7 +1,12 @@
 # The front door: each journey installs what is missing, then lets CMake do the work.
 PRESET ?= default
 BUILD_DIR := $(if $(filter default,$(PRESET)),build,build-$(PRESET))
+# On macOS the program is an application bundle.
+ifeq ($(shell uname -s),Darwin)
+PROGRAM := $(BUILD_DIR)/bin/ombrelix.app/Contents/MacOS/ombrelix
+else
 PROGRAM := $(BUILD_DIR)/bin/ombrelix
+endif
 
 .PHONY: all deps build run test sanitized fuzz lint bench install package clean
 

@@ -90,6 +90,7 @@ struct Partida {
 Partida medir_partida(Display* tela, std::vector<std::string> comando)
 {
     std::vector<char*> argumentos;
+    argumentos.reserve(comando.size() + 1);
     for (std::string& parte : comando) {
         argumentos.push_back(parte.data());
     }
@@ -173,7 +174,7 @@ void fechar()
 void troca(benchmark::State& estado)
 {
     abrir_com_linhas(int(estado.range(0)));
-    for (auto _ : estado) {
+    while (estado.KeepRunning()) {
         exibir_mensagem(linha_usuario);
         exibir_mensagem(linha_resposta);
         estado.PauseTiming();

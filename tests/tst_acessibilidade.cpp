@@ -64,12 +64,12 @@ void TesteAcessibilidade::cada_controle_tem_nome_e_papel()
     QFETCH(QString, nome);
     QFETCH(bool, somente_leitura);
 
-    const QHash<QByteArray, QWidget*> controles = {{"window", janela},
-                                                   {"message area", caixa_mensagens},
-                                                   {"entry field", entrada},
-                                                   {"button", botao_processar}};
+    const QHash<QByteArray, QWidget*> controles = {
+        {"window", janela}, {"message area", caixa_mensagens}, {"entry field", entrada}, {"button", botao_processar}};
     QAccessibleInterface* interface = QAccessible::queryAccessibleInterface(controles.value(QTest::currentDataTag()));
-    QVERIFY(interface != nullptr);
+    if (interface == nullptr) {
+        QFAIL("the control has no accessible interface");
+    }
     QCOMPARE(interface->role(), papel);
     QCOMPARE(interface->text(QAccessible::Name), nome);
     QCOMPARE(bool(interface->state().readOnly), somente_leitura);
@@ -80,8 +80,10 @@ void TesteAcessibilidade::a_transcricao_se_le_inteira()
 {
     exibir_mensagem(QStringLiteral("Voc\u00EA: hi"));
     QAccessibleInterface* interface = QAccessible::queryAccessibleInterface(caixa_mensagens);
-    QAccessibleTextInterface* texto = interface->textInterface();
-    QVERIFY(texto != nullptr);
+    QAccessibleTextInterface* texto = interface != nullptr ? interface->textInterface() : nullptr;
+    if (texto == nullptr) {
+        QFAIL("the message area offers no text");
+    }
     QCOMPARE(texto->text(0, texto->characterCount()),
              QStringLiteral("Hi! I'm available to reply your qustions at any time!.\n\nVoc\u00EA: hi\n"));
 }
@@ -90,8 +92,10 @@ void TesteAcessibilidade::o_botao_se_aperta_pela_acessibilidade()
 {
     entrada->setText(QStringLiteral("hi"));
     QAccessibleInterface* interface = QAccessible::queryAccessibleInterface(botao_processar);
-    QAccessibleActionInterface* acoes = interface->actionInterface();
-    QVERIFY(acoes != nullptr);
+    QAccessibleActionInterface* acoes = interface != nullptr ? interface->actionInterface() : nullptr;
+    if (acoes == nullptr) {
+        QFAIL("the button offers no actions");
+    }
     QVERIFY(acoes->actionNames().contains(QAccessibleActionInterface::pressAction()));
     acoes->doAction(QAccessibleActionInterface::pressAction());
 

@@ -43,15 +43,18 @@ class TesteInstalacao : public QObject {
     QTemporaryDir prefixo;
 
     QString em(const QString& caminho) const { return prefixo.filePath(caminho); }
-    QString entrada_desktop() const { return em(QStringLiteral("share/applications/") + id + QStringLiteral(".desktop")); }
+    QString entrada_desktop() const
+    {
+        return em(QStringLiteral("share/applications/") + id + QStringLiteral(".desktop"));
+    }
 
 private slots:
     void initTestCase()
     {
         QVERIFY(prefixo.isValid());
-        const Saida instalacao = executar(QStringLiteral(CMAKE_COMMAND),
-                                          {QStringLiteral("--install"), QStringLiteral(DIRETORIO_BUILD),
-                                           QStringLiteral("--prefix"), prefixo.path()});
+        const Saida instalacao =
+            executar(QStringLiteral(CMAKE_COMMAND), {QStringLiteral("--install"), QStringLiteral(DIRETORIO_BUILD),
+                                                     QStringLiteral("--prefix"), prefixo.path()});
         QVERIFY2(instalacao.estado == 0, qPrintable(instalacao.texto));
     }
 
@@ -64,14 +67,16 @@ private slots:
     void metadados_appstream_validos()
     {
         const Saida validacao =
-            executar(QStringLiteral("appstreamcli"), {QStringLiteral("validate"), QStringLiteral("--no-net"),
-                                                      em(QStringLiteral("share/metainfo/") + id + QStringLiteral(".metainfo.xml"))});
+            executar(QStringLiteral("appstreamcli"),
+                     {QStringLiteral("validate"), QStringLiteral("--no-net"),
+                      em(QStringLiteral("share/metainfo/") + id + QStringLiteral(".metainfo.xml"))});
         QVERIFY2(validacao.estado == 0, qPrintable(validacao.texto));
     }
 
     void icone_no_tema_hicolor()
     {
-        const QString icone = ler(em(QStringLiteral("share/icons/hicolor/scalable/apps/") + id + QStringLiteral(".svg")));
+        const QString icone =
+            ler(em(QStringLiteral("share/icons/hicolor/scalable/apps/") + id + QStringLiteral(".svg")));
         QXmlStreamReader svg(icone);
         QVERIFY(svg.readNextStartElement());
         QCOMPARE(svg.name(), QStringLiteral("svg"));
@@ -124,8 +129,7 @@ private slots:
         QFile::remove(programa);
         QVERIFY(QFile::rename(copia.filePath(QStringLiteral("ombrelix")), programa));
         QCOMPARE(saida.estado, 0);
-        QCOMPARE(saida.texto.trimmed(),
-                 sistema_tem_say ? say_do_sistema : em(QStringLiteral("libexec/ombrelix/say")));
+        QCOMPARE(saida.texto.trimmed(), sistema_tem_say ? say_do_sistema : em(QStringLiteral("libexec/ombrelix/say")));
     }
 };
 
