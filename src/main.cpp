@@ -9,7 +9,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionFrame>
@@ -32,7 +31,7 @@ constexpr int colunas_mensagens = 50;
 constexpr int linhas_mensagens = 20;
 constexpr int colunas_entrada = 40;
 constexpr int colunas_botao = 10;
-constexpr int espaco_acima_da_linha = 10;     // pixels above the input row, and as many below it
+constexpr int espaco_em_volta_da_linha = 10;  // pixels above the input row, and as many below it
 constexpr int espaco_ao_lado_da_entrada = 5;  // pixels left and right of the entry field
 
 // QLineEdit keeps its text this many pixels clear of its frame on either side.
@@ -116,9 +115,9 @@ void construir_janela()
 
     frame_entrada = new QWidget(janela);
     frame_entrada->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    coluna->addSpacing(espaco_acima_da_linha);
+    coluna->addSpacing(espaco_em_volta_da_linha);
     coluna->addWidget(frame_entrada, 0, Qt::AlignHCenter);
-    coluna->addSpacing(espaco_acima_da_linha);
+    coluna->addSpacing(espaco_em_volta_da_linha);
     coluna->addStretch();  // a taller window leaves its extra space empty, below the rows
     auto* linha = new QHBoxLayout(frame_entrada);
     linha->setContentsMargins(0, 0, 0, 0);
