@@ -1,6 +1,7 @@
 // The window as a screen reader meets it, through Qt's accessibility interfaces.
 #include "fala_gravada.h"
 #include "main.h"
+#include "textos.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
@@ -84,8 +85,7 @@ void TesteAcessibilidade::a_transcricao_se_le_inteira()
     if (texto == nullptr) {
         QFAIL("the message area offers no text");
     }
-    QCOMPARE(texto->text(0, texto->characterCount()),
-             QStringLiteral("Hi! I'm available to reply your qustions at any time!.\n\nVoc\u00EA: hi\n"));
+    QCOMPARE(texto->text(0, texto->characterCount()), textos::saudacao + QStringLiteral("Voc\u00EA: hi\n"));
 }
 
 void TesteAcessibilidade::o_botao_se_aperta_pela_acessibilidade()
@@ -101,9 +101,8 @@ void TesteAcessibilidade::o_botao_se_aperta_pela_acessibilidade()
 
     // The press is the button's own animated click, which lands a moment later.
     QTRY_COMPARE(chamadas_gravadas(registro).size(), 1);
-    QVERIFY(caixa_mensagens->toPlainText().endsWith(
-        QStringLiteral("Voc\u00EA: hi\nOmbrelix: Hi, Quorvel! My name is Ombrelix! I'm a virtual assistant! I "
-                       "don't have emotions, so I have to simulate them.\n")));
+    QCOMPARE(caixa_mensagens->toPlainText(),
+             textos::saudacao + textos::troca(QStringLiteral("hi"), textos::resposta_oi));
 }
 
 QTEST_MAIN(TesteAcessibilidade)

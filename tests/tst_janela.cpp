@@ -1,6 +1,7 @@
 // The window as a person uses it: typing, clicking "Enviar", reading the transcript, hearing replies.
 #include "fala_gravada.h"
 #include "main.h"
+#include "textos.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -19,22 +20,15 @@
 
 namespace {
 
-const QString saudacao = QStringLiteral("Hi! I'm available to reply your qustions at any time!.\n\n");
-const QString resposta_oi = QStringLiteral(
-    "Hi, Quorvel! My name is Ombrelix! I'm a virtual assistant! I don't have emotions, so I have to simulate them.");
-const QString resposta_como_vai = QStringLiteral("I'm fine! Thank you to ask!");
-const QString resposta_padrao = QStringLiteral(
-    "Hi, Quorvel! My name is Ombrelix! I'm fine and you? I'm a virtual assistant! I'm available to reply at any "
-    "time you want! Just call 'Ombrelix' to ask questions and answeres and all!");
+using textos::resposta_como_vai;
+using textos::resposta_oi;
+using textos::resposta_padrao;
+using textos::saudacao;
+using textos::troca;
 
 QString transcricao()
 {
     return caixa_mensagens->toPlainText();
-}
-
-QString troca(const QString& usuario, const QString& resposta)
-{
-    return QStringLiteral("Voc\u00EA: ") + usuario + u'\n' + QStringLiteral("Ombrelix: ") + resposta + u'\n';
 }
 
 void digitar(const QString& texto)
@@ -320,8 +314,7 @@ void TesteJanela::fala_a_resposta_e_espera()
     const QList<ChamadaFala> chamadas = chamadas_gravadas(registro);
     QCOMPARE(chamadas.size(), 1);
     QVERIFY(chamadas[0].terminou);
-    QCOMPARE(chamadas[0].argumentos, (QStringList{QStringLiteral("-v"), QStringLiteral("Zarvox"),
-                                                  QStringLiteral("I'm fine! Thank you to ask!")}));
+    QCOMPARE(chamadas[0].argumentos, (QStringList{QStringLiteral("-v"), QStringLiteral("Zarvox"), resposta_como_vai}));
     QVERIFY(sem_processos_filhos());
 }
 

@@ -1,6 +1,7 @@
 // The real program under a real X server, worked with real X input: pointer clicks, typed keys and
 // the close request a window manager sends.
 #include "fala_gravada.h"
+#include "textos.h"
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -9,9 +10,8 @@
 
 namespace {
 
-const QString resposta_oi = QStringLiteral(
-    "Hi, Quorvel! My name is Ombrelix! I'm a virtual assistant! I don't have emotions, so I have to simulate them.");
-const QString resposta_como_vai = QStringLiteral("I'm fine! Thank you to ask!");
+using textos::resposta_como_vai;
+using textos::resposta_oi;
 
 constexpr int espera_ms = 20000;  // a guard against a hang, not a measure of speed
 

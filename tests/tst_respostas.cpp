@@ -1,18 +1,12 @@
 // The reply engine on its own: which blanks are trimmed and which reply each line gets.
 #include "respostas.h"
+#include "textos.h"
 
 #include <QTest>
 
-namespace {
-
-const QString resposta_oi = QStringLiteral(
-    "Hi, Quorvel! My name is Ombrelix! I'm a virtual assistant! I don't have emotions, so I have to simulate them.");
-const QString resposta_como_vai = QStringLiteral("I'm fine! Thank you to ask!");
-const QString resposta_padrao = QStringLiteral(
-    "Hi, Quorvel! My name is Ombrelix! I'm fine and you? I'm a virtual assistant! I'm available to reply at any "
-    "time you want! Just call 'Ombrelix' to ask questions and answeres and all!");
-
-}  // namespace
+using textos::resposta_como_vai;
+using textos::resposta_oi;
+using textos::resposta_padrao;
 
 class TesteRespostas : public QObject {
     Q_OBJECT

@@ -1,4 +1,6 @@
 // The project's own speech command, heard through the WAV files it writes.
+#include "textos.h"
+
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -71,13 +73,11 @@ void TesteSay::grava_fala_de_duracao_plausivel_data()
     QTest::addColumn<QStringList>("palavras");
 
     QTest::newRow("one word") << QStringList{QStringLiteral("Hi")};
-    QTest::newRow("a reply with punctuation") << QStringList{QStringLiteral("I'm fine! Thank you to ask!")};
+    QTest::newRow("a reply with punctuation") << QStringList{textos::resposta_como_vai};
     QTest::newRow("words as separate arguments")
         << QStringList{QStringLiteral("Just"), QStringLiteral("call"), QStringLiteral("'Ombrelix'"),
                        QStringLiteral("to"),   QStringLiteral("ask"),  QStringLiteral("questions")};
-    QTest::newRow("the longest reply") << QStringList{QStringLiteral(
-        "Hi, Quorvel! My name is Ombrelix! I'm fine and you? I'm a virtual assistant! I'm available to reply "
-        "at any time you want! Just call 'Ombrelix' to ask questions and answeres and all!")};
+    QTest::newRow("the longest reply") << QStringList{textos::resposta_padrao};
 }
 
 void TesteSay::grava_fala_de_duracao_plausivel()
