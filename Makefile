@@ -8,12 +8,15 @@ else
 PROGRAM := $(BUILD_DIR)/bin/ombrelix
 endif
 
-.PHONY: all deps build run test sanitized fuzz lint bench install package clean
+.PHONY: all deps dev-deps build run test sanitized fuzz lint bench install package clean
 
 all: build
 
 deps:
 	@./scripts/install-deps
+
+dev-deps:
+	@./scripts/install-deps dev
 
 build: deps
 	@[ -f $(BUILD_DIR)/build.ninja ] || cmake --preset $(PRESET)
@@ -33,7 +36,7 @@ sanitized:
 
 # Fuzzes the reply engine for FUZZ_SECONDS, starting from the seeds in fuzz/semente.
 FUZZ_SECONDS ?= 60
-fuzz: deps
+fuzz: dev-deps
 	@[ -f build-fuzz/build.ninja ] || cmake --preset fuzz
 	cmake --build --preset fuzz
 	@mkdir -p build-fuzz/corpus
@@ -45,17 +48,17 @@ install: build
 	cmake --install $(BUILD_DIR) --prefix $(PREFIX)
 
 # A Debian package of the program, in $(BUILD_DIR).
-package: build
+package: dev-deps build
 	cmake --build --preset $(PRESET) --target package
 
 # Figures of speed and memory, under an X server of its own.
-bench: build
+bench: dev-deps build
 	cmake --build --preset $(PRESET) --target ombrelix_bench
 	xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" $(BUILD_DIR)/bin/ombrelix_bench $(PROGRAM)
 
 # The format check and clang-tidy, over every source of the project.
 SOURCES = $(wildcard src/*.cpp src/*.h say/*.cpp tests/*.cpp tests/*.h fuzz/*.cpp bench/*.cpp)
-lint: build
+lint: dev-deps build
 	clang-format --dry-run --Werror $(SOURCES)
 	run-clang-tidy -quiet -p $(BUILD_DIR) -j $$(nproc) $(abspath $(filter %.cpp,$(SOURCES))) >$(BUILD_DIR)/clang-tidy.log 2>&1 \
 		|| { grep -E 'warning:|error:' $(BUILD_DIR)/clang-tidy.log; exit 1; }
