@@ -131,6 +131,9 @@ void TesteSay::voz_desconhecida_falha()
 
 void TesteSay::sem_dispositivo_de_som_falha_em_uma_linha()
 {
+#ifndef Q_OS_LINUX
+    QSKIP("the sound libraries sent astray here are Linux's");
+#endif
     // Whatever this machine has, the sound libraries are sent to a card and a server that do not exist.
     const QString alsa = arquivo("alsa.conf");
     QFile conf(alsa);
