@@ -6,6 +6,7 @@
 // With -o the speech is written to FILE as a WAV file instead of being played.
 
 #include <espeak-ng/espeak_ng.h>
+#include <pcaudiolib/audio.h>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -98,7 +99,7 @@ Pedido ler_argumentos(int argc, char* argv[])
     return pedido;
 }
 
-// Collects the samples that espeak-ng hands over in -o mode.
+// Collects the samples that espeak-ng hands over, to be played or written.
 std::vector<int16_t> amostras;
 
 int guardar_amostras(short* bloco, int quantidade, espeak_EVENT* /*eventos*/)
@@ -144,8 +145,8 @@ void escrever_wav(const std::string& caminho, const std::vector<int16_t>& pcm, u
     }
 }
 
-// Below espeak-ng, the sound libraries write lines of their own to standard error when there is no
-// device to play on; while playing, those are sent away and say reports in one line of its own.
+// The sound libraries write lines of their own to standard error when there is no device to play on;
+// while the device is in use, those are sent away and say reports in one line of its own.
 int calar_erros()
 {
     std::fflush(stderr);
@@ -167,24 +168,40 @@ void restaurar_erros(int copia)
     }
 }
 
-// Speaks the text, or collects its samples when there is a file to write; returns how it went.
-espeak_ng_STATUS sintetizar(const Pedido& pedido)
+// Turns the text into samples, in the voice already chosen.
+espeak_ng_STATUS sintetizar(const std::string& texto)
 {
-    const espeak_ng_OUTPUT_MODE modo =
-        pedido.arquivo ? ENOUTPUT_MODE_SYNCHRONOUS
-                       : static_cast<espeak_ng_OUTPUT_MODE>(ENOUTPUT_MODE_SYNCHRONOUS | ENOUTPUT_MODE_SPEAK_AUDIO);
-    espeak_ng_STATUS estado = espeak_ng_InitializeOutput(modo, 0, nullptr);
-    if (estado == ENS_OK && pedido.arquivo) {
+    espeak_ng_STATUS estado = espeak_ng_InitializeOutput(ENOUTPUT_MODE_SYNCHRONOUS, 0, nullptr);
+    if (estado == ENS_OK) {
         espeak_SetSynthCallback(guardar_amostras);
+        estado = espeak_ng_Synthesize(texto.c_str(), texto.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr,
+                                      nullptr);
     }
-    if (estado == ENS_OK) {
-        estado = espeak_ng_Synthesize(pedido.texto.c_str(), pedido.texto.size() + 1, 0, POS_CHARACTER, 0,
-                                      espeakCHARS_UTF8, nullptr, nullptr);
+    return estado == ENS_OK ? espeak_ng_Synchronize() : estado;
+}
+
+// Plays the samples on the default sound device and returns once they have been heard.
+void tocar(const std::vector<int16_t>& pcm, uint32_t taxa)
+{
+    const int erros = calar_erros();
+    audio_object* saida = create_audio_device_object(nullptr, "say", "Speech");
+    const bool aberta = saida != nullptr && audio_object_open(saida, AUDIO_OBJECT_FORMAT_S16LE, taxa, 1) == 0;
+    bool tocou = false;
+    if (aberta) {
+        tocou =
+            audio_object_write(saida, pcm.data(), pcm.size() * sizeof(int16_t)) == 0 && audio_object_drain(saida) == 0;
+        audio_object_close(saida);
     }
-    if (estado == ENS_OK) {
-        estado = espeak_ng_Synchronize();
+    if (saida != nullptr) {
+        audio_object_destroy(saida);
     }
-    return estado;
+    restaurar_erros(erros);
+    if (!aberta) {
+        falhar("no sound device to play the speech on");
+    }
+    if (!tocou) {
+        falhar("the sound device failed while playing the speech");
+    }
 }
 
 }  // namespace
@@ -204,18 +221,14 @@ int main(int argc, char* argv[])
         falhar("unknown voice '" + pedido.voz + "'");
     }
 
-    const int erros = pedido.arquivo ? -1 : calar_erros();
-    const espeak_ng_STATUS estado = sintetizar(pedido);
-    restaurar_erros(erros);
-    if (estado == ENS_AUDIO_ERROR) {
-        falhar("no sound device to play the speech on");
-    }
-    if (estado != ENS_OK) {
+    if (const espeak_ng_STATUS estado = sintetizar(pedido.texto); estado != ENS_OK) {
         falhar("cannot speak: " + mensagem_de(estado));
     }
-
+    const auto taxa = static_cast<uint32_t>(espeak_ng_GetSampleRate());
     if (pedido.arquivo) {
-        escrever_wav(*pedido.arquivo, amostras, static_cast<uint32_t>(espeak_ng_GetSampleRate()));
+        escrever_wav(*pedido.arquivo, amostras, taxa);
+    } else {
+        tocar(amostras, taxa);
     }
     espeak_ng_Terminate();
     return 0;
