@@ -9,11 +9,16 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionFrame>
+#include <QTextBlock>
+#include <QTextBoundaryFinder>
 #include <QTextCursor>
+#include <QTextLayout>
 #include <QVBoxLayout>
+#include <QtMath>
 
 #include <exception>
 #include <iostream>
@@ -71,6 +76,99 @@ int largura_botao(const QPushButton& botao, int colunas)
     opcao.initFrom(&botao);
     const QSize conteudo(colunas * medida.averageCharWidth(), medida.height());
     return botao.style()->sizeFromContents(QStyle::CT_PushButton, &opcao, conteudo, &botao).width();
+}
+
+// The transcript's paragraphs wrap at word boundaries, and a word longer than the line is broken wherever it
+// must be. Qt's own mode for that lays each line out by words first, reading an unbroken run to its end
+// before it falls back to breaking anywhere, so one long pasted word costs time in the square of its length.
+// Each new paragraph is laid out here instead, line by line: a line is first filled anywhere, which reads
+// only what fits, and laid out again by words only when a word ends inside it.
+
+// True when a word ends inside [inicio, fim]: a break opportunity, or a space that may be broken.
+bool palavra_termina_em(QTextBoundaryFinder& quebras, const QString& texto, int inicio, int fim)
+{
+    for (int posicao = inicio + 1; posicao <= fim; ++posicao) {
+        quebras.setPosition(posicao);
+        if (quebras.isAtBoundary()) {
+            return true;
+        }
+        const QChar caractere = texto.at(posicao - 1);
+        if (caractere.isSpace() && caractere.decompositionTag() != QChar::NoBreak) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void quebrar_linha(QTextLayout& disposicao, QTextLine& linha, qreal largura, QTextBoundaryFinder& quebras,
+                   const QString& texto)
+{
+    QTextOption opcao = disposicao.textOption();
+    const auto dispor = [&](QTextOption::WrapMode modo) {
+        opcao.setWrapMode(modo);
+        disposicao.setTextOption(opcao);
+        linha.setLineWidth(largura);
+    };
+    dispor(QTextOption::WrapAnywhere);
+    const int inicio = linha.textStart();
+    if (palavra_termina_em(quebras, texto, inicio, inicio + linha.textLength())) {
+        dispor(QTextOption::WordWrap);
+        if (linha.naturalTextWidth() > linha.width()) {
+            dispor(QTextOption::WrapAnywhere);
+        }
+    }
+}
+
+// Lays out one paragraph as the plain text layout would, with the line breaking above.
+void dispor_paragrafo(QTextBlock paragrafo, const QPlainTextDocumentLayout& disposicao_documento)
+{
+    const QTextDocument& documento = *paragrafo.document();
+    const qreal margem = documento.documentMargin();
+    // The width the view gave its layout; none before the view is first laid out.
+    const qreal largura_texto = disposicao_documento.frameBoundingRect(nullptr).width();
+    const qreal largura = (largura_texto > 0 ? largura_texto : qreal(std::numeric_limits<int>::max())) - 2 * margem;
+    const QString texto = paragrafo.text();
+    QTextBoundaryFinder quebras(QTextBoundaryFinder::Line, texto);
+
+    QTextLayout& disposicao = *paragrafo.layout();
+    const QTextOption opcao = documento.defaultTextOption();
+    disposicao.setTextOption(opcao);
+    disposicao.beginLayout();
+    qreal altura = 0;
+    for (QTextLine linha = disposicao.createLine(); linha.isValid(); linha = disposicao.createLine()) {
+        linha.setLeadingIncluded(true);
+        quebrar_linha(disposicao, linha, largura, quebras, texto);
+        linha.setPosition(QPointF(margem, altura));
+        altura += linha.height();
+        if (linha.leading() < 0) {
+            altura += qCeil(linha.leading());
+        }
+    }
+    disposicao.endLayout();
+    disposicao.setTextOption(opcao);
+    paragrafo.setLineCount(paragrafo.isVisible() ? disposicao.lineCount() : 0);
+}
+
+// Inserts the text at the end of the transcript and lays out the paragraphs it makes. While the text goes in,
+// the view is kept from asking the document's layout for them, which would lay them out Qt's way first; it
+// is told of the new size once they are laid out.
+void acrescentar_ao_fim(const QString& texto)
+{
+    QTextDocument& documento = *caixa_mensagens->document();
+    auto& disposicao = *qobject_cast<QPlainTextDocumentLayout*>(documento.documentLayout());
+    {
+        const QSignalBlocker calada(disposicao);
+        // A cursor of its own at the end: the view, the widget's cursor and any selection stay as they are.
+        QTextCursor fim(&documento);
+        fim.movePosition(QTextCursor::End);
+        QTextBlock paragrafo = fim.block();
+        fim.insertText(texto);
+        for (; paragrafo.isValid(); paragrafo = paragrafo.next()) {
+            dispor_paragrafo(paragrafo, disposicao);
+        }
+    }
+    emit disposicao.documentSizeChanged(disposicao.documentSize());
+    emit disposicao.update();
 }
 
 // Qt lets no exception cross its event loop, so a failure that escapes a click ends that click here,
@@ -142,10 +240,7 @@ void construir_janela()
 void exibir_mensagem(const QString& mensagem)
 {
     caixa_mensagens->setReadOnly(false);
-    // A cursor of its own at the end: the view, the widget's cursor and any selection stay as they are.
-    QTextCursor fim(caixa_mensagens->document());
-    fim.movePosition(QTextCursor::End);
-    fim.insertText(mensagem + u'\n');
+    acrescentar_ao_fim(mensagem + u'\n');
     caixa_mensagens->setReadOnly(true);
 }
 
