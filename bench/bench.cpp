@@ -1,5 +1,6 @@
 // Measures Ombrelix: how fast its window opens and how much memory it takes then, beside a bare Qt
-// window with the same four widgets, and what one exchange costs as the transcript grows.
+// window with the same four widgets, what one exchange costs as the transcript grows, and what one click
+// costs as the typed line grows, for a line of words and for one unbroken word.
 // Prints one line a figure: "name: value unit".
 //
 // Start-up runs each program under an X server of the benchmark's own and takes the time from starting
@@ -9,10 +10,12 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QFile>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QVBoxLayout>
 
 #include <X11/Xlib.h>
@@ -192,24 +195,78 @@ BENCHMARK(troca)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
-// Collects the median of Google Benchmark's repetitions, to print as figures.
+// One click on "Enviar" with a long line in the entry field, from the click to the transcript painted
+// again: trimming, choosing the reply, laying out both lines and painting the view. The window is new for
+// each click, and the speech command is one that says nothing.
+enum class Linha { palavras, palavra_inteira };
+
+QString linha_longa(Linha tipo, int tamanho)
+{
+    if (tipo == Linha::palavra_inteira) {
+        return QString(tamanho, u'a');
+    }
+    QString palavras;
+    palavras.reserve(tamanho + 8);
+    while (palavras.size() < tamanho) {
+        palavras += QStringLiteral("lorem ipsum ");
+    }
+    palavras.truncate(tamanho);
+    return palavras;
+}
+
+void clique(benchmark::State& estado)
+{
+    const QString texto = linha_longa(Linha(estado.range(1)), int(estado.range(0)));
+    for (auto _ : estado) {
+        estado.PauseTiming();
+        construir_janela();
+        janela->show();
+        QApplication::processEvents();
+        entrada->setText(texto);
+        estado.ResumeTiming();
+        botao_processar->click();
+        caixa_mensagens->viewport()->repaint();
+        estado.PauseTiming();
+        fechar();
+        estado.ResumeTiming();
+    }
+}
+BENCHMARK(clique)
+    ->ArgsProduct({{10000, 100000, 1000000}, {int(Linha::palavras), int(Linha::palavra_inteira)}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+
+// Collects the median of Google Benchmark's repetitions, by benchmark name, to print as figures.
 class Relator : public benchmark::BenchmarkReporter {
 public:
-    std::map<long, double> microssegundos;
+    std::map<std::string, double> tempos;
 
     bool ReportContext(const Context& /*contexto*/) override { return true; }
     void ReportRuns(const std::vector<Run>& execucoes) override
     {
         for (const Run& execucao : execucoes) {
-            if (execucao.aggregate_name != "median") {
-                continue;
+            if (execucao.aggregate_name == "median") {
+                tempos[execucao.run_name.function_name + "/" + execucao.run_name.args] = execucao.GetAdjustedRealTime();
             }
-            const std::string nome = execucao.benchmark_name();
-            const long linhas = std::stol(nome.substr(nome.find('/') + 1));
-            microssegundos[linhas] = execucao.GetAdjustedRealTime();
         }
     }
 };
+
+// A speech command that ends at once, first on the search path, so that a click costs only the window's work.
+void calar_a_fala(const QTemporaryDir& pasta)
+{
+    QFile comando(pasta.filePath(QStringLiteral("say")));
+    if (!comando.open(QIODevice::WriteOnly)) {
+        std::fprintf(stderr, "bench: cannot write %s\n", qPrintable(comando.fileName()));
+        std::exit(1);
+    }
+    comando.write("#!/bin/sh\nexit 0\n");
+    comando.close();
+    comando.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    qputenv("PATH", (pasta.path() + u':').toUtf8() + qgetenv("PATH"));
+}
 
 void memoria_por_trocas()
 {
@@ -252,12 +309,29 @@ int main(int argc, char* argv[])
     QApplication aplicacao(qt_argc, argv);
     int gb_argc = 1;
     benchmark::Initialize(&gb_argc, argv);
+    QTemporaryDir pasta;
+    calar_a_fala(pasta);
     Relator relator;
     benchmark::RunSpecifiedBenchmarks(&relator);
-    for (const auto& [linhas, us] : relator.microssegundos) {
-        figura("exchange_at_" + std::to_string(linhas) + "_lines", us, "us");
+    std::map<std::string, double>& t = relator.tempos;
+    for (const char* linhas : {"1000", "10000", "100000"}) {
+        figura(std::string("exchange_at_") + linhas + "_lines", t[std::string("troca/") + linhas], "us");
     }
-    figura("exchange_ratio_100000_to_1000", relator.microssegundos[100000] / relator.microssegundos[1000], "x");
+    figura("exchange_ratio_100000_to_1000", t["troca/100000"] / t["troca/1000"], "x");
+    const std::map<std::string, int> tipos = {{"words", int(Linha::palavras)},
+                                              {"unbroken", int(Linha::palavra_inteira)}};
+    for (const auto& [nome, tipo] : tipos) {
+        const auto tempo = [&, tipo = tipo](const char* tamanho) {
+            return t[std::string("clique/") + tamanho + "/" + std::to_string(tipo)];
+        };
+        for (const char* tamanho : {"10000", "100000", "1000000"}) {
+            figura("click_" + nome + "_" + tamanho + "_chars", tempo(tamanho), "ms");
+        }
+        figura("click_" + nome + "_ratio_1000000_to_100000", tempo("1000000") / tempo("100000"), "x");
+    }
+    const auto clique_de = [&](int tipo) { return t["clique/1000000/" + std::to_string(tipo)]; };
+    figura("click_ratio_unbroken_to_words_at_1000000",
+           clique_de(int(Linha::palavra_inteira)) / clique_de(int(Linha::palavras)), "x");
     memoria_por_trocas();
     return 0;
 }

@@ -4,11 +4,13 @@
 
 #include <QAccessibleWidget>
 #include <QApplication>
+#include <QEvent>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -20,9 +22,11 @@
 #include <QVBoxLayout>
 #include <QtMath>
 
+#include <algorithm>
 #include <exception>
 #include <iostream>
 #include <limits>
+#include <tuple>
 
 QWidget* janela = nullptr;
 QPlainTextEdit* caixa_mensagens = nullptr;
@@ -184,10 +188,187 @@ void ao_clicar()
     }
 }
 
+// Screen readers read the transcript through this interface: its text, the reading caret and where each
+// character is painted. Qt's own interface for a plain text view lets assistive technology insert, delete and
+// replace text even when the view is read-only, and places every paragraph at the top of the view. Qt takes
+// such an interface only as a class of this shape.
+class LeituraDaTranscricao : public QAccessibleWidget, public QAccessibleTextInterface {
+public:
+    explicit LeituraDaTranscricao(QPlainTextEdit* caixa) : QAccessibleWidget(caixa, QAccessible::EditableText) {}
+
+    void* interface_cast(QAccessible::InterfaceType tipo) override
+    {
+        if (tipo == QAccessible::TextInterface) {
+            return static_cast<QAccessibleTextInterface*>(this);
+        }
+        return QAccessibleWidget::interface_cast(tipo);
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State estado = QAccessibleWidget::state();
+        estado.readOnly = true;
+        estado.multiLine = true;
+        estado.selectableText = true;
+        return estado;
+    }
+
+    void selection(int indice, int* inicio, int* fim) const override
+    {
+        const QTextCursor cursor = caixa().textCursor();
+        const bool existe = indice == 0 && cursor.hasSelection();
+        *inicio = existe ? cursor.selectionStart() : 0;
+        *fim = existe ? cursor.selectionEnd() : 0;
+    }
+
+    int selectionCount() const override { return caixa().textCursor().hasSelection() ? 1 : 0; }
+    void addSelection(int inicio, int fim) override { setSelection(0, inicio, fim); }
+
+    void removeSelection(int indice) override
+    {
+        if (indice == 0) {
+            QTextCursor cursor = caixa().textCursor();
+            cursor.clearSelection();
+            caixa().setTextCursor(cursor);
+        }
+    }
+
+    void setSelection(int indice, int inicio, int fim) override
+    {
+        if (indice == 0) {
+            QTextCursor cursor = cursor_em(inicio);
+            cursor.setPosition(limitar(fim), QTextCursor::KeepAnchor);
+            caixa().setTextCursor(cursor);
+        }
+    }
+
+    int cursorPosition() const override { return caixa().textCursor().position(); }
+    void setCursorPosition(int posicao) override { caixa().setTextCursor(cursor_em(posicao)); }
+
+    QString text(int inicio, int fim) const override
+    {
+        QTextCursor cursor = cursor_em(inicio);
+        cursor.setPosition(limitar(fim), QTextCursor::KeepAnchor);
+        return cursor.selectedText().replace(QChar::ParagraphSeparator, u'\n');
+    }
+
+    QString textBeforeOffset(int posicao, QAccessible::TextBoundaryType fronteira, int* inicio, int* fim) const override
+    {
+        const auto [comeco, _] = QAccessible::qAccessibleTextBoundaryHelper(cursor_em(posicao), fronteira);
+        if (comeco <= 0) {
+            *inicio = *fim = 0;
+            return {};
+        }
+        return textAtOffset(comeco - 1, fronteira, inicio, fim);
+    }
+
+    QString textAfterOffset(int posicao, QAccessible::TextBoundaryType fronteira, int* inicio, int* fim) const override
+    {
+        const auto [_, final] = QAccessible::qAccessibleTextBoundaryHelper(cursor_em(posicao), fronteira);
+        if (final >= characterCount()) {
+            *inicio = *fim = characterCount();
+            return {};
+        }
+        return textAtOffset(final, fronteira, inicio, fim);
+    }
+
+    QString textAtOffset(int posicao, QAccessible::TextBoundaryType fronteira, int* inicio, int* fim) const override
+    {
+        std::tie(*inicio, *fim) = QAccessible::qAccessibleTextBoundaryHelper(cursor_em(posicao), fronteira);
+        return text(*inicio, *fim);
+    }
+
+    int characterCount() const override { return caixa().document()->characterCount() - 1; }
+
+    // The character's box on the screen, on the row where its line is painted.
+    QRect characterRect(int posicao) const override
+    {
+        if (posicao < 0 || posicao >= characterCount()) {
+            return {};
+        }
+        QRect caixa_do_caractere = caixa().cursorRect(cursor_em(posicao));
+        caixa_do_caractere.setWidth(QFontMetrics(caixa().font()).horizontalAdvance(text(posicao, posicao + 1)));
+        caixa_do_caractere.moveTo(caixa().viewport()->mapToGlobal(caixa_do_caractere.topLeft()));
+        return caixa_do_caractere;
+    }
+
+    int offsetAtPoint(const QPoint& ponto) const override
+    {
+        const QPoint local = caixa().viewport()->mapFromGlobal(ponto);
+        if (!caixa().viewport()->rect().contains(local)) {
+            return -1;
+        }
+        // The nearest caret position lies after the character when the point is on its right half.
+        const int posicao = caixa().cursorForPosition(local).position();
+        return posicao > 0 && characterRect(posicao - 1).contains(ponto) ? posicao - 1 : posicao;
+    }
+
+    // Brings the text's first line into view without moving the caret.
+    void scrollToSubstring(int inicio, int /*fim*/) override
+    {
+        const QTextCursor cursor = cursor_em(inicio);
+        const QTextBlock paragrafo = cursor.block();
+        const int linha = paragrafo.firstLineNumber() +
+                          paragrafo.layout()->lineForTextPosition(cursor.positionInBlock()).lineNumber();
+        QScrollBar& barra = *caixa().verticalScrollBar();
+        if (linha < barra.value()) {
+            barra.setValue(linha);
+        } else if (linha >= barra.value() + barra.pageStep()) {
+            barra.setValue(linha - barra.pageStep() + 1);
+        }
+    }
+
+    // The transcript is plain text: one run with no attributes.
+    QString attributes(int /*posicao*/, int* inicio, int* fim) const override
+    {
+        *inicio = 0;
+        *fim = characterCount();
+        return {};
+    }
+
+private:
+    QPlainTextEdit& caixa() const { return *static_cast<QPlainTextEdit*>(widget()); }
+    int limitar(int posicao) const { return std::clamp(posicao, 0, characterCount()); }
+
+    QTextCursor cursor_em(int posicao) const
+    {
+        QTextCursor cursor(caixa().document());
+        cursor.setPosition(limitar(posicao));
+        return cursor;
+    }
+};
+
+// Input methods write into the widget that has the focus, and Qt lets them into a read-only view that can be
+// selected with the mouse; a selection would even be replaced. The transcript takes no text from them.
+class SemMetodoDeEntrada : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* /*alvo*/, QEvent* evento) override { return evento->type() == QEvent::InputMethod; }
+};
+
+// Read-only, the message area keeps a reading caret that the keys move and screen readers follow; Qt's
+// read-only switch leaves only selection by mouse.
+void tornar_somente_leitura()
+{
+    caixa_mensagens->setReadOnly(true);
+    caixa_mensagens->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+}
+
 // Screen readers announce a plain top-level widget as a bare area; janela is the program's window.
 QAccessibleInterface* acessibilidade_da_janela(const QString& /*classe*/, QObject* objeto)
 {
-    return objeto != nullptr && objeto == janela ? new QAccessibleWidget(janela, QAccessible::Window) : nullptr;
+    if (objeto == nullptr) {
+        return nullptr;
+    }
+    if (objeto == janela) {
+        return new QAccessibleWidget(janela, QAccessible::Window);
+    }
+    if (objeto == caixa_mensagens) {
+        return new LeituraDaTranscricao(caixa_mensagens);
+    }
+    return nullptr;
 }
 
 }  // namespace
@@ -208,6 +389,7 @@ void construir_janela()
     caixa_mensagens->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     caixa_mensagens->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     caixa_mensagens->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    caixa_mensagens->installEventFilter(new SemMetodoDeEntrada(caixa_mensagens));
     caixa_mensagens->setFixedSize(tamanho_caixa(*caixa_mensagens, colunas_mensagens, linhas_mensagens));
     coluna->addWidget(caixa_mensagens, 0, Qt::AlignHCenter);
 
@@ -235,13 +417,16 @@ void construir_janela()
     linha->addWidget(botao_processar);
 
     exibir_mensagem(QStringLiteral("Hi! I'm available to reply your qustions at any time!.\n"));
+    // The greeting went in where the reading caret was; the caret goes back to the start, where reading
+    // begins, and later lines go in after it.
+    caixa_mensagens->moveCursor(QTextCursor::Start);
 }
 
 void exibir_mensagem(const QString& mensagem)
 {
     caixa_mensagens->setReadOnly(false);
     acrescentar_ao_fim(mensagem + u'\n');
-    caixa_mensagens->setReadOnly(true);
+    tornar_somente_leitura();
 }
 
 #ifndef OMBRELIX_SEM_MAIN

@@ -9,8 +9,47 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
+
+namespace {
+
+QAccessibleTextInterface& texto_da_transcricao()
+{
+    QAccessibleInterface* interface = QAccessible::queryAccessibleInterface(caixa_mensagens);
+    QAccessibleTextInterface* texto = interface != nullptr ? interface->textInterface() : nullptr;
+    if (texto == nullptr) {
+        qFatal("the message area offers no text");
+    }
+    return *texto;
+}
+
+// The line of the screen, counted from the transcript's first, on which a position lies.
+int linha_na_tela(int posicao)
+{
+    const QTextBlock paragrafo = caixa_mensagens->document()->findBlock(posicao);
+    return paragrafo.firstLineNumber() +
+           paragrafo.layout()->lineForTextPosition(posicao - paragrafo.position()).lineNumber();
+}
+
+// The first position of each line of the screen, in order.
+QList<int> inicios_de_linha()
+{
+    QList<int> inicios;
+    for (QTextBlock paragrafo = caixa_mensagens->document()->firstBlock(); paragrafo.isValid();
+         paragrafo = paragrafo.next()) {
+        for (int i = 0; i < paragrafo.layout()->lineCount(); ++i) {
+            inicios.append(paragrafo.position() + paragrafo.layout()->lineAt(i).textStart());
+        }
+    }
+    return inicios;
+}
+
+}  // namespace
 
 class TesteAcessibilidade : public QObject {
     Q_OBJECT
@@ -44,6 +83,9 @@ private slots:
     void cada_controle_tem_nome_e_papel();
     void a_transcricao_se_le_inteira();
     void o_botao_se_aperta_pela_acessibilidade();
+    void o_cursor_de_leitura_anda_com_as_teclas_data();
+    void o_cursor_de_leitura_anda_com_as_teclas();
+    void cada_linha_na_sua_fileira();
 };
 
 void TesteAcessibilidade::cada_controle_tem_nome_e_papel_data()
@@ -103,6 +145,91 @@ void TesteAcessibilidade::o_botao_se_aperta_pela_acessibilidade()
     QTRY_COMPARE(chamadas_gravadas(registro).size(), 1);
     QCOMPARE(caixa_mensagens->toPlainText(),
              textos::saudacao + textos::troca(QStringLiteral("hi"), textos::resposta_oi));
+}
+
+void TesteAcessibilidade::o_cursor_de_leitura_anda_com_as_teclas_data()
+{
+    QTest::addColumn<QKeySequence>("teclas");
+    QTest::addColumn<int>("linha");      // counted from the first line, or from the end when negative
+    QTest::addColumn<bool>("ao_menos");  // a page is as many lines as are in view, or more
+
+    QTest::newRow("down") << QKeySequence(Qt::Key_Down) << 1 << false;
+    QTest::newRow("down, down") << QKeySequence(Qt::Key_Down, Qt::Key_Down) << 2 << false;
+    QTest::newRow("down, up") << QKeySequence(Qt::Key_Down, Qt::Key_Up) << 0 << false;
+    QTest::newRow("end") << QKeySequence(Qt::Key_End) << 0 << false;
+    QTest::newRow("down, end") << QKeySequence(Qt::Key_Down, Qt::Key_End) << 1 << false;
+    QTest::newRow("ctrl+end") << QKeySequence(Qt::CTRL | Qt::Key_End) << -1 << false;
+    QTest::newRow("ctrl+end, up") << QKeySequence(Qt::CTRL | Qt::Key_End, QKeyCombination(Qt::Key_Up)) << -2 << false;
+    QTest::newRow("ctrl+end, ctrl+home") << QKeySequence(Qt::CTRL | Qt::Key_End, Qt::CTRL | Qt::Key_Home) << 0 << false;
+    QTest::newRow("page down") << QKeySequence(Qt::Key_PageDown) << 20 << true;
+    QTest::newRow("page down, page up") << QKeySequence(Qt::Key_PageDown, Qt::Key_PageUp) << 0 << false;
+}
+
+// In the message area a reading caret moves with the keys, the view follows it, and each move is told to
+// screen readers, which then read the line the caret has reached.
+void TesteAcessibilidade::o_cursor_de_leitura_anda_com_as_teclas()
+{
+    QFETCH(QKeySequence, teclas);
+    QFETCH(int, linha);
+    QFETCH(bool, ao_menos);
+
+    for (int i = 1; i <= 60; ++i) {
+        exibir_mensagem(QStringLiteral("line %1").arg(i));
+    }
+    caixa_mensagens->setFocus();
+    // Qt tells assistive technology of each caret move where the view emits this signal.
+    const QSignalSpy cursor_movido(caixa_mensagens, &QPlainTextEdit::cursorPositionChanged);
+    QTest::keySequence(caixa_mensagens, teclas);
+
+    QAccessibleTextInterface& texto = texto_da_transcricao();
+    const int cursor = texto.cursorPosition();
+    const int total = caixa_mensagens->document()->lineCount();
+    const int esperada = linha >= 0 ? linha : total + linha;
+    if (ao_menos) {
+        QVERIFY2(linha_na_tela(cursor) >= esperada, qPrintable(QString::number(linha_na_tela(cursor))));
+    } else {
+        QCOMPARE(linha_na_tela(cursor), esperada);
+    }
+    QCOMPARE(cursor_movido.size(), teclas.count());
+    int inicio = -1;
+    int fim = -1;
+    texto.textAtOffset(cursor, QAccessible::LineBoundary, &inicio, &fim);
+    QCOMPARE(inicio, inicios_de_linha().at(linha_na_tela(cursor)));
+    // The caret's line is in view.
+    const int topo = caixa_mensagens->verticalScrollBar()->value();
+    QVERIFY(topo <= linha_na_tela(cursor) && linha_na_tela(cursor) < topo + 20);
+    QCOMPARE(caixa_mensagens->toPlainText().size(), texto.characterCount());
+}
+
+// A screen reader's review of the screen finds each line's first character on the row where the line is
+// painted, one row below the other, and finds the character again from its place.
+void TesteAcessibilidade::cada_linha_na_sua_fileira()
+{
+    exibir_mensagem(QStringLiteral("Voc\u00EA: hi"));
+    exibir_mensagem(QStringLiteral("Ombrelix: ") + textos::resposta_padrao);
+    QAccessibleTextInterface& texto = texto_da_transcricao();
+    const QList<int> inicios = inicios_de_linha();
+    QVERIFY(inicios.size() > 6);  // the greeting and the reply take more than one line each
+
+    const QPoint canto = caixa_mensagens->viewport()->mapToGlobal(QPoint(0, 0));
+    const int margem = qRound(caixa_mensagens->document()->documentMargin());
+    const int altura = QFontMetrics(caixa_mensagens->font()).lineSpacing();
+    // The last line is the empty one after the last line break, with no character on it.
+    for (int i = 0; i < inicios.size() - 1; ++i) {
+        const QRect caractere = texto.characterRect(inicios[i]);
+        const int fileira = canto.y() + margem + i * altura;
+        if (qAbs(caractere.top() - fileira) > 1 || qAbs(caractere.left() - (canto.x() + margem)) > 1) {
+            QFAIL(qPrintable(QStringLiteral("line %1 starts at (%2, %3), not at the start of row (%4, %5)")
+                                 .arg(i)
+                                 .arg(caractere.left())
+                                 .arg(caractere.top())
+                                 .arg(canto.x() + margem)
+                                 .arg(fileira)));
+        }
+        if (caractere.width() > 0) {
+            QCOMPARE(texto.offsetAtPoint(caractere.center()), inicios[i]);
+        }
+    }
 }
 
 QTEST_MAIN(TesteAcessibilidade)

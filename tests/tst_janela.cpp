@@ -3,16 +3,22 @@
 #include "main.h"
 #include "textos.h"
 
+#include <QAccessible>
+#include <QAccessibleEditableTextInterface>
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
 #include <QFontMetrics>
+#include <QInputMethodEvent>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
 
 #include <sys/wait.h>
 
@@ -69,8 +75,15 @@ private slots:
     void enter_nao_envia();
     void transcricao_nao_se_edita_data();
     void transcricao_nao_se_edita();
+    void nenhuma_outra_via_muda_a_transcricao_data();
+    void nenhuma_outra_via_muda_a_transcricao();
+    void selecionar_e_copiar_pelo_teclado();
     void vista_nao_rola_sozinha();
     void linha_longa_chega_inteira();
+    void nenhuma_linha_passa_da_margem_data();
+    void nenhuma_linha_passa_da_margem();
+    void quebra_nas_palavras_como_o_qt_data();
+    void quebra_nas_palavras_como_o_qt();
     void tamanhos_em_caracteres_seguem_a_fonte();
     void janela_maior_nao_muda_os_controles();
     void fechar_termina_com_estado_zero();
@@ -184,6 +197,7 @@ void TesteJanela::transcricao_nao_se_edita_data()
 
     QTest::newRow("typing") << QKeySequence() << QStringLiteral("hello");
     QTest::newRow("paste") << QKeySequence(QKeySequence::Paste) << QString();
+    QTest::newRow("shift+insert") << QKeySequence(Qt::SHIFT | Qt::Key_Insert) << QString();
     QTest::newRow("cut all") << QKeySequence(QKeySequence::Cut) << QString();
     QTest::newRow("backspace") << QKeySequence(Qt::Key_Backspace) << QString();
     QTest::newRow("delete") << QKeySequence(Qt::Key_Delete) << QString();
@@ -206,6 +220,109 @@ void TesteJanela::transcricao_nao_se_edita()
     }
 
     QCOMPARE(transcricao(), saudacao);
+}
+
+namespace {
+
+// The ways in besides the keys: drag and drop, input methods, and assistive technology, which screen readers
+// and automation tools use to edit text.
+enum class Via {
+    soltar_texto,
+    metodo_de_entrada,
+    pre_edicao_sobre_selecao,
+    acessivel_inserir,
+    acessivel_apagar,
+    acessivel_substituir,
+    acessivel_definir_texto,
+};
+
+}  // namespace
+
+void TesteJanela::nenhuma_outra_via_muda_a_transcricao_data()
+{
+    QTest::addColumn<Via>("via");
+
+    QTest::newRow("text dropped on it") << Via::soltar_texto;
+    QTest::newRow("input method commits") << Via::metodo_de_entrada;
+    QTest::newRow("input method composes over a selection") << Via::pre_edicao_sobre_selecao;
+    QTest::newRow("accessible insert") << Via::acessivel_inserir;
+    QTest::newRow("accessible delete") << Via::acessivel_apagar;
+    QTest::newRow("accessible replace") << Via::acessivel_substituir;
+    QTest::newRow("accessible set text") << Via::acessivel_definir_texto;
+}
+
+void TesteJanela::nenhuma_outra_via_muda_a_transcricao()
+{
+    QFETCH(Via, via);
+
+    caixa_mensagens->setFocus();
+    caixa_mensagens->selectAll();
+    QWidget* vista = caixa_mensagens->viewport();
+    QAccessibleInterface* acessivel = QAccessible::queryAccessibleInterface(caixa_mensagens);
+    QVERIFY(acessivel != nullptr);
+    // The screen reader's way to edit text; a message area that offers none cannot be edited through it.
+    QAccessibleEditableTextInterface* edicao = acessivel->editableTextInterface();
+    switch (via) {
+    case Via::soltar_texto: {
+        QMimeData dados;
+        dados.setText(QStringLiteral("dropped"));
+        const QPoint ponto(10, 10);
+        QDragEnterEvent entrar(ponto, Qt::CopyAction, &dados, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(vista, &entrar);
+        QDragMoveEvent mover(ponto, Qt::CopyAction, &dados, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(vista, &mover);
+        QDropEvent soltar(QPointF(ponto), Qt::CopyAction, &dados, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(vista, &soltar);
+        break;
+    }
+    case Via::metodo_de_entrada: {
+        QInputMethodEvent evento;
+        evento.setCommitString(QStringLiteral("committed"));
+        QCoreApplication::sendEvent(caixa_mensagens, &evento);
+        break;
+    }
+    case Via::pre_edicao_sobre_selecao: {
+        QInputMethodEvent evento(QStringLiteral("composing"), {});
+        QCoreApplication::sendEvent(caixa_mensagens, &evento);
+        break;
+    }
+    case Via::acessivel_inserir:
+        if (edicao != nullptr) {
+            edicao->insertText(0, QStringLiteral("inserted"));
+        }
+        break;
+    case Via::acessivel_apagar:
+        if (edicao != nullptr) {
+            edicao->deleteText(0, 5);
+        }
+        break;
+    case Via::acessivel_substituir:
+        if (edicao != nullptr) {
+            edicao->replaceText(0, 5, QStringLiteral("replaced"));
+        }
+        break;
+    case Via::acessivel_definir_texto:
+        acessivel->setText(QAccessible::Value, QStringLiteral("set"));
+        break;
+    }
+
+    QCOMPARE(transcricao(), saudacao);
+    // Reading stays possible along every way: the selection is still there, and so is the text.
+    QCOMPARE(caixa_mensagens->textCursor().selectedText().replace(QChar::ParagraphSeparator, u'\n'), saudacao);
+    QCOMPARE(acessivel->textInterface()->text(0, acessivel->textInterface()->characterCount()), saudacao);
+}
+
+void TesteJanela::selecionar_e_copiar_pelo_teclado()
+{
+    exibir_mensagem(QStringLiteral("Voc\u00EA: hi"));
+    caixa_mensagens->setFocus();
+    QTest::keySequence(caixa_mensagens, QKeySequence::MoveToEndOfDocument);
+    QTest::keyClick(caixa_mensagens, Qt::Key_Up);
+    QTest::keySequence(caixa_mensagens, QKeySequence::SelectEndOfLine);
+    QTest::keySequence(caixa_mensagens, QKeySequence::Copy);
+
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("Voc\u00EA: hi"));
+    QCOMPARE(transcricao(), saudacao + QStringLiteral("Voc\u00EA: hi\n"));
 }
 
 void TesteJanela::vista_nao_rola_sozinha()
@@ -235,6 +352,133 @@ void TesteJanela::linha_longa_chega_inteira()
     entrada->setText(longa);
     clicar_enviar();
     QCOMPARE(transcricao(), saudacao + troca(longa, resposta_padrao));
+}
+
+namespace {
+
+// Every line of the transcript as laid out, and the width it may take.
+struct LinhaDisposta {
+    int inicio;
+    int tamanho;
+    qreal largura;
+};
+
+QList<LinhaDisposta> linhas_dispostas()
+{
+    QList<LinhaDisposta> linhas;
+    for (QTextBlock paragrafo = caixa_mensagens->document()->firstBlock(); paragrafo.isValid();
+         paragrafo = paragrafo.next()) {
+        const QTextLayout* disposicao = paragrafo.layout();
+        for (int i = 0; i < disposicao->lineCount(); ++i) {
+            const QTextLine linha = disposicao->lineAt(i);
+            linhas.append({paragrafo.position() + linha.textStart(), linha.textLength(), linha.naturalTextWidth()});
+        }
+    }
+    return linhas;
+}
+
+qreal largura_de_texto()
+{
+    return caixa_mensagens->viewport()->width() - 2 * caixa_mensagens->document()->documentMargin();
+}
+
+QString repetir(const QString& pedaco, int tamanho)
+{
+    QString texto;
+    while (texto.size() < tamanho) {
+        texto += pedaco;
+    }
+    return texto.left(tamanho);
+}
+
+}  // namespace
+
+void TesteJanela::nenhuma_linha_passa_da_margem_data()
+{
+    QTest::addColumn<QString>("linha");
+
+    QTest::newRow("one unbroken word of a million characters") << QString(1000000, u'a');
+    QTest::newRow("words") << repetir(QStringLiteral("lorem ipsum dolor "), 100000);
+    QTest::newRow("digits") << repetir(QStringLiteral("0123456789"), 100000);
+    QTest::newRow("a script without spaces") << repetir(QStringLiteral("\u65E5\u672C\u8A9E\u306E\u6587"), 30000);
+    QTest::newRow("emoji") << repetir(QStringLiteral("\U0001F600\U0001F680"), 30000);
+    QTest::newRow("right to left") << repetir(QStringLiteral("\u05E9\u05DC\u05D5\u05DD\u05E2\u05D5\u05DC\u05DD"),
+                                              30000);
+    QTest::newRow("a short word, then a long one")
+        << QStringLiteral("hi ") + QString(30000, u'x') + QStringLiteral(" hi");
+}
+
+void TesteJanela::nenhuma_linha_passa_da_margem()
+{
+    QFETCH(QString, linha);
+
+    entrada->setText(linha);
+    clicar_enviar();
+
+    QCOMPARE(transcricao(), saudacao + troca(linha, resposta_padrao));
+    QCOMPARE(entrada->text(), linha);
+    const qreal largura = largura_de_texto();
+    const QList<LinhaDisposta> linhas = linhas_dispostas();
+    QVERIFY(linhas.size() > linha.size() / 100);
+    for (const LinhaDisposta& disposta : linhas) {
+        if (disposta.largura > largura) {
+            QFAIL(qPrintable(QStringLiteral("the line at %1 is %2 pixels wide, wider than the %3 of the view")
+                                 .arg(disposta.inicio)
+                                 .arg(disposta.largura)
+                                 .arg(largura)));
+        }
+    }
+}
+
+void TesteJanela::quebra_nas_palavras_como_o_qt_data()
+{
+    QTest::addColumn<QString>("mensagem");
+
+    QTest::newRow("the greeting") << QStringLiteral("Hi! I'm available to reply your qustions at any time!.");
+    QTest::newRow("the default reply") << QStringLiteral("Ombrelix: ") + resposta_padrao;
+    QTest::newRow("a long word between short ones") << QStringLiteral("Voc\u00EA: ") + QString(300, u'x') +
+                                                           QStringLiteral(" and short words after it ") +
+                                                           QString(120, u'y');
+    QTest::newRow("digits") << QString(200, u'9');
+    QTest::newRow("a script without spaces") << repetir(QStringLiteral("\u65E5\u672C\u8A9E\u306E\u6587"), 400);
+    QTest::newRow("right to left words") << repetir(
+        QStringLiteral("\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD "), 300);
+    QTest::newRow("emoji") << repetir(QStringLiteral("\U0001F600"), 400);
+    QTest::newRow("tabs, no-break spaces and hyphens")
+        << QStringLiteral("a\tb  c\u00A0d ") + QString(80, u'z') + u'-' + QString(80, u'w');
+}
+
+// Lines break where Qt's own mode for word boundaries, or anywhere in a longer word, breaks them.
+void TesteJanela::quebra_nas_palavras_como_o_qt()
+{
+    QFETCH(QString, mensagem);
+
+    exibir_mensagem(mensagem);
+
+    QTextLayout do_qt(mensagem, caixa_mensagens->font());
+    QTextOption opcao;
+    opcao.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    do_qt.setTextOption(opcao);
+    do_qt.beginLayout();
+    for (QTextLine linha = do_qt.createLine(); linha.isValid(); linha = do_qt.createLine()) {
+        linha.setLeadingIncluded(true);
+        linha.setLineWidth(largura_de_texto());
+    }
+    do_qt.endLayout();
+    QList<int> esperadas;
+    for (int i = 0; i < do_qt.lineCount(); ++i) {
+        esperadas.append(do_qt.lineAt(i).textStart());
+    }
+
+    const int inicio = caixa_mensagens->document()->lastBlock().previous().position();
+    QList<int> dispostas;
+    for (const LinhaDisposta& linha : linhas_dispostas()) {
+        if (linha.inicio >= inicio && linha.inicio < inicio + mensagem.size()) {
+            dispostas.append(linha.inicio - inicio);
+        }
+    }
+    QVERIFY(esperadas.size() > 1);
+    QCOMPARE(dispostas, esperadas);
 }
 
 void TesteJanela::tamanhos_em_caracteres_seguem_a_fonte()
