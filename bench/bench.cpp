@@ -217,7 +217,7 @@ QString linha_longa(Linha tipo, int tamanho)
 void clique(benchmark::State& estado)
 {
     const QString texto = linha_longa(Linha(estado.range(1)), int(estado.range(0)));
-    for (auto _ : estado) {
+    while (estado.KeepRunning()) {
         estado.PauseTiming();
         construir_janela();
         janela->show();
