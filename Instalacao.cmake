@@ -2,7 +2,6 @@
 # AppStream metadata; the Debian package; and the macOS application bundle.
 include(GNUInstallDirs)
 
-set(OMBRELIX_ID org.ombrelix.Ombrelix)
 set(OMBRELIX_RESUMO "A small assistant that answers in a chat window, and aloud")
 
 if(APPLE)
@@ -65,5 +64,5 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, espeak-ng-data")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6svg6, espeak-ng-data")
 include(CPack)
