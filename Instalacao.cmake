@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 Ombrelix developers <developers@ombrelix.org>
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Installing Ombrelix: the program, and on Linux its speech command, launcher, desktop entry, icon and
 # AppStream metadata; the Debian package; and the macOS application bundle.
 include(GNUInstallDirs)

@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 Ombrelix developers <developers@ombrelix.org>
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # The front door: each journey installs what is missing, then lets CMake do the work.
 PRESET ?= default
 BUILD_DIR := $(if $(filter default,$(PRESET)),build,build-$(PRESET))

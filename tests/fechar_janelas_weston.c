@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Ombrelix developers <developers@ombrelix.org>
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 /* A module for weston that asks every window to close the way a close button does, with
  * xdg_toplevel.close, each time weston receives SIGUSR1: a headless weston has no input of its own.
  * Usage: weston --modules=PATH/fechar_janelas_weston.so */

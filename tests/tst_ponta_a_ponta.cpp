@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Ombrelix developers <developers@ombrelix.org>
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The real program under a real X server, worked with real X input: pointer clicks, typed keys and
 // the close request a window manager sends; and what its window tells the desktop about itself.
 #include "fala_gravada.h"

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Ombrelix developers <developers@ombrelix.org>
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The real program on a headless weston, as a Wayland session starts it: it picks Wayland by itself,
 // announces the desktop entry's id as its app_id, and ends with status 0 when the compositor asks its
 // window to close.
