@@ -63,8 +63,11 @@ WL_EXPORT int wet_module_init(struct weston_compositor* compositor, int* argc, c
     wl_list_init(&superficies);
     criada.notify = ao_criar;
     wl_signal_add(&compositor->create_surface_signal, &criada);
-    return wl_event_loop_add_signal(wl_display_get_event_loop(compositor->wl_display), SIGUSR1, fechar_janelas, NULL) !=
-                   NULL
-               ? 0
-               : -1;
+    if (wl_event_loop_add_signal(wl_display_get_event_loop(compositor->wl_display), SIGUSR1, fechar_janelas, NULL) ==
+        NULL) {
+        return -1;
+    }
+    // The socket is there before the modules are loaded: this line tells that weston is ready.
+    weston_log("fechar_janelas_weston: ready\n");
+    return 0;
 }

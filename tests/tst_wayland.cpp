@@ -44,9 +44,11 @@ void TesteWayland::initTestCase()
                       QStringLiteral("--no-config"), QStringLiteral("--socket=") + soquete,
                       QStringLiteral("--modules=" FECHAR_JANELAS_WESTON)});
     QVERIFY2(compositor.waitForStarted(), "weston is needed: scripts/install-deps installs it");
-    QTRY_VERIFY_WITH_TIMEOUT(
-        QFileInfo::exists(pasta_execucao.filePath(soquete)) || compositor.state() == QProcess::NotRunning, espera_ms);
-    QVERIFY2(compositor.state() == QProcess::Running, compositor.readAll().constData());
+    QByteArray registro;
+    QTRY_VERIFY_WITH_TIMEOUT((registro += compositor.readAll()).contains("fechar_janelas_weston: ready") ||
+                                 compositor.state() == QProcess::NotRunning,
+                             espera_ms);
+    QVERIFY2(compositor.state() == QProcess::Running, registro.constData());
 }
 
 void TesteWayland::cleanupTestCase()
