@@ -1,9 +1,12 @@
+# SPDX-FileCopyrightText: 2026 Ombrelix developers <developers@ombrelix.org>
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Installing Ombrelix: the program, and on Linux its speech command, launcher, desktop entry, icon and
 # AppStream metadata; the Debian package; and the macOS application bundle.
 include(GNUInstallDirs)
 
-set(OMBRELIX_ID org.ombrelix.Ombrelix)
-set(OMBRELIX_RESUMO "A small assistant that answers in a chat window, and aloud")
+set(OMBRELIX_RESUMO "Small assistant that answers in a chat window, and aloud")
 
 if(APPLE)
   # Info.plist comes from CMake's own template, filled from these properties.
@@ -31,6 +34,17 @@ if(TARGET say)
   install(TARGETS say RUNTIME DESTINATION ${pasta_privada})
 endif()
 
+# Stripped as Debian strips, when stripping is asked for (as make package does): without the
+# compiler's notes, which a program does not need to run.
+install(CODE "
+  if(CMAKE_INSTALL_DO_STRIP)
+    foreach(binario ${CMAKE_INSTALL_BINDIR}/ombrelix $<$<TARGET_EXISTS:say>:${pasta_privada}/say>)
+      execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
+                              \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/\${binario}\" COMMAND_ERROR_IS_FATAL ANY)
+    endforeach()
+  endif()
+")
+
 # The launcher and the desktop entry name absolute paths, known only once the prefix is: they are
 # written at install time.
 install(CODE "
@@ -52,18 +66,49 @@ install(FILES data/${OMBRELIX_ID}.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons
 configure_file(data/${OMBRELIX_ID}.metainfo.xml ${CMAKE_BINARY_DIR}/${OMBRELIX_ID}.metainfo.xml @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/${OMBRELIX_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 
-# make package: a Debian package whose dependencies dpkg-shlibdeps finds, plus what Qt and espeak-ng
-# load at run time.
+# The manual page, and the copyright and changelog that a Debian package carries; the page and the
+# changelog compressed as Debian has them, with no time stamp.
+find_program(GZIP gzip REQUIRED)
+foreach(arquivo docs/ombrelix.1 pacote/changelog)
+  get_filename_component(nome ${arquivo} NAME)
+  add_custom_command(OUTPUT ${nome}.gz
+                     COMMAND ${GZIP} -9 -n -c ${CMAKE_SOURCE_DIR}/${arquivo} > ${nome}.gz
+                     DEPENDS ${arquivo})
+  list(APPEND comprimidos ${CMAKE_BINARY_DIR}/${nome}.gz)
+endforeach()
+add_custom_target(ombrelix_comprimidos ALL DEPENDS ${comprimidos})
+install(FILES ${CMAKE_BINARY_DIR}/ombrelix.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES pacote/copyright ${CMAKE_BINARY_DIR}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+# The package's version is the changelog's latest.
+file(STRINGS pacote/changelog entrada_mais_nova LIMIT_COUNT 1)
+if(NOT entrada_mais_nova MATCHES "^ombrelix \\(${PROJECT_VERSION}\\) ")
+  message(FATAL_ERROR "pacote/changelog starts with no entry for version ${PROJECT_VERSION}")
+endif()
+
+# make package: a Debian package whose dependencies dpkg-shlibdeps finds, plus what Qt (its platform
+# and SVG plugins) and espeak-ng load at run time.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ombrelix)
 set(CPACK_PACKAGE_VENDOR Ombrelix)
 set(CPACK_PACKAGE_CONTACT "Ombrelix developers <developers@ombrelix.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${OMBRELIX_RESUMO}")
-set(CPACK_PACKAGE_DESCRIPTION "Type a line and press Enviar: Ombrelix answers with one of its replies, adds both lines to the conversation and speaks the reply aloud.")
+# Lines of 80 characters at most, with the blank that the package's control file puts before each.
+string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
+  "Ombrelix is a chat window with a built-in assistant. Type a line and press"
+  "Enviar: the assistant answers it with one of three fixed replies, adds both"
+  "lines to the conversation and speaks the reply aloud."
+  ""
+  "The package brings a speech command of its own, built on espeak-ng, for"
+  "systems that have none; a system's own say command still comes first. Its"
+  "desktop entry, icon and AppStream metadata show the program in desktop menus"
+  "and software centres.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, espeak-ng-data")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6svg6, espeak-ng-data")
+# Without it, a Wayland session runs the program through XWayland.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-wayland)
 include(CPack)

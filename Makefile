@@ -1,3 +1,7 @@
+# SPDX-FileCopyrightText: 2026 Ombrelix developers <developers@ombrelix.org>
+#
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # The front door: each journey installs what is missing, then lets CMake do the work.
 PRESET ?= default
 BUILD_DIR := $(if $(filter default,$(PRESET)),build,build-$(PRESET))
@@ -56,10 +60,11 @@ bench: dev-deps build
 	cmake --build --preset $(PRESET) --target ombrelix_bench
 	xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" $(BUILD_DIR)/bin/ombrelix_bench $(PROGRAM)
 
-# The format check and clang-tidy, over every source of the project.
-SOURCES = $(wildcard src/*.cpp src/*.h say/*.cpp tests/*.cpp tests/*.h fuzz/*.cpp bench/*.cpp)
+# The format check and clang-tidy, over every source of the project, and the manual page's lint.
+SOURCES = $(wildcard src/*.cpp src/*.h say/*.cpp tests/*.cpp tests/*.h tests/*.c fuzz/*.cpp bench/*.cpp)
 lint: dev-deps build
 	clang-format --dry-run --Werror $(SOURCES)
+	mandoc -Tlint -W style docs/ombrelix.1
 	run-clang-tidy -quiet -p $(BUILD_DIR) -j $$(nproc) $(abspath $(filter %.cpp,$(SOURCES))) >$(BUILD_DIR)/clang-tidy.log 2>&1 \
 		|| { grep -E 'warning:|error:' $(BUILD_DIR)/clang-tidy.log; exit 1; }
 

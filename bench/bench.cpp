@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Ombrelix developers <developers@ombrelix.org>
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Measures Ombrelix: how fast its window opens and how much memory it takes then, beside a bare Qt
 // window with the same four widgets, what one exchange costs as the transcript grows, and what one click
 // costs as the typed line grows, for a line of words and for one unbroken word.

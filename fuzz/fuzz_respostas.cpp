@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Ombrelix developers <developers@ombrelix.org>
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Feeds the reply engine arbitrary text and checks what must hold for every line a person can type.
 // The first byte chooses how the rest is read: even for UTF-8, odd for UTF-16.
 #include "respostas.h"

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Ombrelix developers <developers@ombrelix.org>
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // say: speaks a text aloud through espeak-ng and exits when the speech has ended.
 //
 //   say [-v VOICE] [-o FILE] [TEXT...]

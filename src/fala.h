@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Ombrelix developers <developers@ombrelix.org>
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Speech output: replies spoken aloud through the system's speech command.
 #pragma once
 

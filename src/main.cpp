@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Ombrelix developers <developers@ombrelix.org>
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "main.h"
 
 #include "respostas.h"
@@ -7,6 +11,7 @@
 #include <QEvent>
 #include <QFontMetrics>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -433,6 +438,14 @@ void exibir_mensagem(const QString& mensagem)
 int main(int argc, char* argv[])
 {
     QApplication aplicacao(argc, argv);
+#ifdef OMBRELIX_ID
+    // The desktop matches the window to its launcher by the desktop entry's id: the class of WM_CLASS
+    // on X11, the app_id on Wayland.
+    QApplication::setApplicationName(QStringLiteral(OMBRELIX_ID));
+    QApplication::setDesktopFileName(QStringLiteral(OMBRELIX_ID));
+    QApplication::setWindowIcon(
+        QIcon::fromTheme(QStringLiteral(OMBRELIX_ID), QIcon(QStringLiteral(":/icons/" OMBRELIX_ID ".svg"))));
+#endif
     construir_janela();
     janela->show();
     const int estado = QApplication::exec();

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Ombrelix developers <developers@ombrelix.org>
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The conversation window: its one set of window objects and the way text reaches the transcript.
 #pragma once
 

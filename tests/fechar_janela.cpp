@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Ombrelix developers <developers@ombrelix.org>
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Asks an X window to close the way a window manager's close button does: with a WM_DELETE_WINDOW
 // message. Usage: fechar_janela WINDOW-ID
 #include <X11/Xlib.h>

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Ombrelix developers <developers@ombrelix.org>
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The window as a screen reader meets it, through Qt's accessibility interfaces.
 #include "fala_gravada.h"
 #include "main.h"

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Ombrelix developers <developers@ombrelix.org>
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // What `cmake --install` puts in place, checked the way the desktop and its tools read it.
 #include <QDir>
 #include <QFile>

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Ombrelix developers <developers@ombrelix.org>
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The window as a person uses it: typing, clicking "Enviar", reading the transcript, hearing replies.
 #include "fala_gravada.h"
 #include "main.h"

@@ -1,5 +1,9 @@
+// SPDX-FileCopyrightText: 2026 Ombrelix developers <developers@ombrelix.org>
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The real program under a real X server, worked with real X input: pointer clicks, typed keys and
-// the close request a window manager sends.
+// the close request a window manager sends; and what its window tells the desktop about itself.
 #include "fala_gravada.h"
 #include "textos.h"
 
@@ -7,6 +11,13 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+
+// After Qt's headers: Xlib defines macros, such as Bool and Status, that Qt's own names would meet.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <memory>
 
 namespace {
 
@@ -102,6 +113,7 @@ private slots:
 
     void fala_o_que_responde_e_fecha_com_estado_zero();
     void sem_comando_de_fala_relata_e_continua();
+    void anuncia_o_id_e_o_icone();
 };
 
 void TestePontaAPonta::initTestCase()
@@ -186,6 +198,59 @@ void TestePontaAPonta::sem_comando_de_fala_relata_e_continua()
 
     fechar(programa, janela);
     QVERIFY(chamadas_gravadas(registro).isEmpty());
+}
+
+// The desktop matches a window to its launcher by the class in WM_CLASS, and shows the icon in
+// _NET_WM_ICON: images of width, height and that many ARGB pixels, one after the other.
+void TestePontaAPonta::anuncia_o_id_e_o_icone()
+{
+    QProcess programa;
+    const QString janela = abrir(programa, caminho_com_gravador);
+    QVERIFY(!janela.isEmpty());
+    const std::unique_ptr<Display, decltype(&XCloseDisplay)> conexao(XOpenDisplay(qPrintable(tela)), XCloseDisplay);
+    QVERIFY(conexao != nullptr);
+    const auto id_janela = static_cast<Window>(janela.toULong());
+
+    XClassHint classe{};
+    QVERIFY(XGetClassHint(conexao.get(), id_janela, &classe) != 0);
+    const QString instancia = QString::fromLocal8Bit(classe.res_name);
+    const QString nome_classe = QString::fromLocal8Bit(classe.res_class);
+    XFree(classe.res_name);
+    XFree(classe.res_class);
+    QCOMPARE(instancia, QStringLiteral("ombrelix"));
+    QCOMPARE(nome_classe, QStringLiteral("org.ombrelix.Ombrelix"));
+
+    Atom tipo = None;
+    int formato = 0;
+    unsigned long itens = 0;
+    unsigned long restante = 0;
+    unsigned char* dados = nullptr;
+    QCOMPARE(XGetWindowProperty(conexao.get(), id_janela, XInternAtom(conexao.get(), "_NET_WM_ICON", False), 0,
+                                1L << 20, False, XA_CARDINAL, &tipo, &formato, &itens, &restante, &dados),
+             Success);
+    // Xlib gives 32-bit items as longs.
+    const QList<unsigned long> icone(reinterpret_cast<const unsigned long*>(dados),
+                                     reinterpret_cast<const unsigned long*>(dados) + itens);
+    XFree(dados);
+    QCOMPARE(formato, 32);
+    QCOMPARE(restante, 0UL);
+
+    // The largest image, looked at above the speech bubble, holds the project's opaque blue backdrop.
+    qsizetype maior = -1;
+    for (qsizetype i = 0; i + 2 <= icone.size(); i += 2 + qsizetype(icone[i] * icone[i + 1])) {
+        QVERIFY(icone[i] > 0 && icone[i + 1] > 0 && i + 2 + qsizetype(icone[i] * icone[i + 1]) <= icone.size());
+        if (maior < 0 || icone[i] > icone[maior]) {
+            maior = i;
+        }
+    }
+    QVERIFY2(maior >= 0, "the window has no icon");
+    const unsigned long largura = icone[maior];
+    const unsigned long pixel = icone[maior + 2 + qsizetype(largura * (icone[maior + 1] * 12 / 128) + largura / 2)];
+    const auto canal = [pixel](int deslocamento) { return (pixel >> deslocamento) & 0xffU; };
+    QCOMPARE(canal(24), 0xffUL);
+    QVERIFY2(canal(0) > canal(16) + 0x40, qPrintable(QString::number(pixel, 16)));
+
+    fechar(programa, janela);
 }
 
 QTEST_GUILESS_MAIN(TestePontaAPonta)

@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Ombrelix developers <developers@ombrelix.org>
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The reply engine on its own: which blanks are trimmed and which reply each line gets.
 #include "respostas.h"
 #include "textos.h"
