@@ -28,6 +28,8 @@
 #include <QtMath>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <iostream>
 #include <limits>
@@ -450,6 +452,12 @@ int main(int argc, char* argv[])
     janela->show();
     const int estado = QApplication::exec();
     delete janela;
+    // Qt 6.4 can deadlock on Wayland while QApplication closes its connection to the compositor, with the
+    // window already gone. Nothing is kept between runs, so there the program ends without that teardown.
+    if (QGuiApplication::platformName().startsWith(u"wayland")) {
+        std::fflush(nullptr);
+        std::_Exit(estado);
+    }
     return estado;
 }
 #endif
