@@ -199,8 +199,8 @@ BENCHMARK(troca)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
-// One click on "Enviar" with a long line in the entry field, from the click to the transcript painted
-// again: trimming, choosing the reply, laying out both lines and painting the view. The window is new for
+// One click on "Enviar" with a long line in the entry field, from the click to the window painted again:
+// trimming, choosing the reply, laying out both lines and painting. The window is new for
 // each click, and the speech command is one that says nothing.
 enum class Linha { palavras, palavra_inteira };
 
@@ -227,6 +227,7 @@ void clique(benchmark::State& estado)
         janela->show();
         QApplication::processEvents();
         entrada->setText(texto);
+        QApplication::processEvents();  // the pasted line is shown before the click, as it is for a person
         estado.ResumeTiming();
         botao_processar->click();
         caixa_mensagens->viewport()->repaint();
