@@ -127,6 +127,24 @@ class TesteLeitorDeTela : public QObject {
 
     QString xdotool(const QStringList& argumentos) const { return x(QStringLiteral("xdotool"), argumentos); }
 
+    // The xdotool words for a key and its modifiers, "ctrl+Home" say. Its own `key` lets the modifiers go
+    // before the key, so Orca, reading the key's release, may take Ctrl+Home for Home; here the
+    // modifiers are held until the key is up.
+    static QStringList acorde(const QString& tecla)
+    {
+        QStringList modificadores = tecla.split(u'+');
+        const QString principal = modificadores.takeLast();
+        QStringList palavras;
+        for (const QString& modificador : modificadores) {
+            palavras << QStringLiteral("keydown") << modificador;
+        }
+        palavras << QStringLiteral("key") << principal;
+        for (auto modificador = modificadores.crbegin(); modificador != modificadores.crend(); ++modificador) {
+            palavras << QStringLiteral("keyup") << *modificador;
+        }
+        return palavras;
+    }
+
     qint64 posicao_registro() const { return QFileInfo(registro_orca).size(); }
 
     // Waits until Orca has done with what it was given.
@@ -190,7 +208,7 @@ class TesteLeitorDeTela : public QObject {
         qint64 antes = posicao_registro();
         for (const QString& tecla : teclas) {
             antes = posicao_registro();
-            xdotool({QStringLiteral("key"), tecla});
+            xdotool(acorde(tecla));
             esperar_calma();
         }
         return falas_desde(antes);
