@@ -127,24 +127,6 @@ class TesteLeitorDeTela : public QObject {
 
     QString xdotool(const QStringList& argumentos) const { return x(QStringLiteral("xdotool"), argumentos); }
 
-    // The xdotool words for a key and its modifiers, "ctrl+Home" say. Its own `key` lets the modifiers go
-    // before the key, so Orca, reading the key's release, may take Ctrl+Home for Home; here the
-    // modifiers are held until the key is up.
-    static QStringList acorde(const QString& tecla)
-    {
-        QStringList modificadores = tecla.split(u'+');
-        const QString principal = modificadores.takeLast();
-        QStringList palavras;
-        for (const QString& modificador : modificadores) {
-            palavras << QStringLiteral("keydown") << modificador;
-        }
-        palavras << QStringLiteral("key") << principal;
-        for (auto modificador = modificadores.crbegin(); modificador != modificadores.crend(); ++modificador) {
-            palavras << QStringLiteral("keyup") << *modificador;
-        }
-        return palavras;
-    }
-
     qint64 posicao_registro() const { return QFileInfo(registro_orca).size(); }
 
     // Waits until Orca has done with what it was given.
@@ -162,6 +144,30 @@ class TesteLeitorDeTela : public QObject {
                 tamanho = agora;
                 calma.restart();
             }
+        }
+    }
+
+    // Presses a key, "ctrl+Home" say, and waits until Orca has presented it. Orca reads the modifiers
+    // from the last key event it has seen when the caret moves, so they are held until then, as a
+    // person's fingers are: let go at once, they would turn Ctrl+Home into Home.
+    void pressionar(const QString& tecla) const
+    {
+        QStringList modificadores = tecla.split(u'+');
+        const QString principal = modificadores.takeLast();
+        QStringList palavras;
+        for (const QString& modificador : modificadores) {
+            palavras << QStringLiteral("keydown") << modificador;
+        }
+        xdotool(palavras << QStringLiteral("key") << principal);
+        esperar_calma();
+        if (!modificadores.isEmpty()) {
+            QStringList soltar;  // the last one held is the first let go
+            for (const QString& modificador : modificadores) {
+                soltar.prepend(modificador);
+                soltar.prepend(QStringLiteral("keyup"));
+            }
+            xdotool(soltar);
+            esperar_calma();
         }
     }
 
@@ -208,8 +214,7 @@ class TesteLeitorDeTela : public QObject {
         qint64 antes = posicao_registro();
         for (const QString& tecla : teclas) {
             antes = posicao_registro();
-            xdotool(acorde(tecla));
-            esperar_calma();
+            pressionar(tecla);
         }
         return falas_desde(antes);
     }
