@@ -327,7 +327,7 @@ void TesteLeitorDeTela::initTestCase()
     QTRY_VERIFY_WITH_TIMEOUT(servidor_x.canReadLine(), espera_ms);
     ambiente.insert(QStringLiteral("DISPLAY"), u':' + QString::fromUtf8(servidor_x.readLine()).trimmed());
 
-    // A session bus of the test's own, which starts the accessibility bus that Orca and Qt meet on.
+    // A session bus of the test's own, through which Orca and Qt find the accessibility bus.
     barramento.setProcessEnvironment(ambiente);
     barramento.start(QStringLiteral("dbus-daemon"),
                      {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
