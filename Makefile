@@ -12,7 +12,7 @@ else
 PROGRAM := $(BUILD_DIR)/bin/ombrelix
 endif
 
-.PHONY: all deps dev-deps build run test sanitized fuzz lint bench install package clean
+.PHONY: all deps dev-deps build run test screen-reader-test sanitized fuzz lint bench install package clean
 
 all: build
 
@@ -33,6 +33,11 @@ run: build
 
 test: build
 	ctest --preset $(PRESET)
+
+# The program read by Orca, a real screen reader, on servers of the test's own (Linux only).
+screen-reader-test: build
+	@./scripts/install-deps screen-reader
+	ctest --preset screen-reader
 
 # The whole suite again, built with AddressSanitizer and UndefinedBehaviorSanitizer.
 sanitized:

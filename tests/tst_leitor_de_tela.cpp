@@ -1,0 +1,623 @@
+// The real program read by a real screen reader: Orca on an X server, session bus, accessibility bus,
+// window manager and speech server of the test's own, worked with keys alone. What Orca speaks is
+// read from its debug log.
+#include "fala_gravada.h"
+#include "textos.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+
+namespace {
+
+using textos::resposta_oi;
+using textos::resposta_padrao;
+
+constexpr int espera_ms = 30000;  // a guard against a hang, not a measure of speed
+// Orca has taken in a key once its log has not grown for this long: it logs every event it handles.
+constexpr int calma_ms = 1000;
+
+const QString titulo = QStringLiteral("Quorvel AI - Kestrune");
+const QString saudacao = textos::saudacao.trimmed();
+// How the greeting's one line wraps in the 50-character message area: two rows on the screen.
+const QString saudacao_primeira_fileira = QStringLiteral("Hi! I'm available to reply your qustions at any");
+const QString saudacao_segunda_fileira = QStringLiteral("time!.");
+const QString linha_vazia = QStringLiteral("blank");  // what Orca says for an empty line
+
+const QString nome_conversa = QStringLiteral("Conversation read only text.");
+const QString nome_entrada = QStringLiteral("Message to Ombrelix text.");
+const QString nome_botao = QStringLiteral("Enviar push button.");
+
+// Orca's desktop layout: Say All, and flat review's current and next line.
+const QString ler_tudo = QStringLiteral("KP_Add");
+const QString revisar_linha = QStringLiteral("KP_Up");
+const QString revisar_seguinte = QStringLiteral("KP_Page_Up");
+
+// Orca echoes each key it is given as its name and a blank ("tab ", "left control "); what it reads
+// never ends in a blank.
+bool eco_de_tecla(const QString& fala)
+{
+    return fala.endsWith(u' ');
+}
+
+QStringList sem_ecos(const QStringList& falas)
+{
+    QStringList lidas;
+    for (const QString& fala : falas) {
+        if (!eco_de_tecla(fala)) {
+            lidas.append(fala);
+        }
+    }
+    return lidas;
+}
+
+QString linha_resposta(const QString& resposta)
+{
+    return QStringLiteral("Ombrelix: ") + resposta;
+}
+
+QString linha_usuario(const QString& texto)
+{
+    return QStringLiteral("Voc\u00EA: ") + texto;
+}
+
+}  // namespace
+
+class TesteLeitorDeTela : public QObject {
+    Q_OBJECT
+
+    QDir pasta;                   // the home, settings and logs of every server, kept after the run
+    QTemporaryDir pasta_sockets;  // XDG_RUNTIME_DIR, short enough for the servers' socket paths
+    QString registro_orca;
+    QString registro_fala;
+    QProcessEnvironment ambiente;
+
+    QProcess servidor_x;
+    QProcess barramento;
+    QProcess barramento_acessibilidade;
+    QProcess gerenciador_janelas;
+    QProcess servidor_fala;
+    QProcess orca;
+    QProcess programa;
+    QString janela;
+    qint64 inicio_programa = 0;  // where the log stood as the window was opened
+
+    // Starts a server with its output in a file of its own, beside the others.
+    bool iniciar(QProcess& servidor, const QString& comando, const QStringList& argumentos) const
+    {
+        servidor.setProcessEnvironment(ambiente);
+        servidor.setProcessChannelMode(QProcess::MergedChannels);
+        servidor.setStandardOutputFile(pasta.filePath(QFileInfo(comando).fileName() + QStringLiteral(".out")));
+        servidor.start(comando, argumentos);
+        return servidor.waitForStarted(espera_ms);
+    }
+
+    static void encerrar(QProcess& processo)
+    {
+        if (processo.state() == QProcess::NotRunning) {
+            return;
+        }
+        processo.terminate();
+        if (!processo.waitForFinished(espera_ms)) {
+            processo.kill();
+            processo.waitForFinished(espera_ms);
+        }
+    }
+
+    // Runs an X client to its end and gives what it printed.
+    QString x(const QString& programa_x, const QStringList& argumentos) const
+    {
+        QProcess cliente;
+        cliente.setProcessEnvironment(ambiente);
+        cliente.start(programa_x, argumentos);
+        if (!cliente.waitForFinished(espera_ms) || cliente.exitCode() != 0) {
+            qWarning() << programa_x << argumentos << "failed:" << cliente.readAllStandardError();
+            return {};
+        }
+        return QString::fromUtf8(cliente.readAllStandardOutput()).trimmed();
+    }
+
+    QString xdotool(const QStringList& argumentos) const { return x(QStringLiteral("xdotool"), argumentos); }
+
+    qint64 posicao_registro() const { return QFileInfo(registro_orca).size(); }
+
+    // Waits until Orca has done with what it was given.
+    void esperar_calma() const
+    {
+        QElapsedTimer guarda;
+        guarda.start();
+        QElapsedTimer calma;
+        calma.start();
+        qint64 tamanho = posicao_registro();
+        while (calma.elapsed() < calma_ms && guarda.elapsed() < espera_ms) {
+            QTest::qWait(100);
+            const qint64 agora = posicao_registro();
+            if (agora != tamanho) {
+                tamanho = agora;
+                calma.restart();
+            }
+        }
+    }
+
+    // Presses a key, "ctrl+Home" say, and waits until Orca has presented it. Orca reads the modifiers
+    // from the last key event it has seen when the caret moves, so they are held until then, as a
+    // person's fingers are: let go at once, they would turn Ctrl+Home into Home.
+    void pressionar(const QString& tecla) const
+    {
+        QStringList modificadores = tecla.split(u'+');
+        const QString principal = modificadores.takeLast();
+        QStringList palavras;
+        for (const QString& modificador : modificadores) {
+            palavras << QStringLiteral("keydown") << modificador;
+        }
+        xdotool(palavras << QStringLiteral("key") << principal);
+        esperar_calma();
+        if (!modificadores.isEmpty()) {
+            QStringList soltar;  // the last one held is the first let go
+            for (const QString& modificador : modificadores) {
+                soltar.prepend(modificador);
+                soltar.prepend(QStringLiteral("keyup"));
+            }
+            xdotool(soltar);
+            esperar_calma();
+        }
+    }
+
+    QString registro_desde(qint64 posicao) const
+    {
+        QFile arquivo(registro_orca);
+        if (!arquivo.open(QIODevice::ReadOnly) || !arquivo.seek(posicao)) {
+            return {};
+        }
+        // A text of several lines goes on in the log on lines indented by 18 blanks.
+        return QString::fromUtf8(arquivo.readAll())
+            .replace(QStringLiteral("\n                  "), QStringLiteral("\n"));
+    }
+
+    // What Orca has spoken since `posicao` in the log, one utterance an item.
+    QStringList falas_desde(qint64 posicao) const
+    {
+        static const QRegularExpression fala(QStringLiteral("SPEECH OUTPUT: '(.*?)'\\s?\\[?\\{"),
+                                             QRegularExpression::DotMatchesEverythingOption);
+        QStringList falas;
+        for (const QRegularExpressionMatch& achado : fala.globalMatch(registro_desde(posicao))) {
+            falas.append(achado.captured(1));
+        }
+        return falas;
+    }
+
+    // What Say All has read since `posicao`: Orca hands it to the speech server piece by piece, and logs
+    // each piece on a line of its own rather than as SPEECH OUTPUT.
+    QString leitura_continua_desde(qint64 posicao) const
+    {
+        static const QRegularExpression trecho(
+            QStringLiteral("SAY ALL: \\[[^\\]\\n]*\\] '(.*?)' \\(\\d+-\\d+, current: \\d+\\)"),
+            QRegularExpression::DotMatchesEverythingOption);
+        QStringList trechos;
+        for (const QRegularExpressionMatch& achado : trecho.globalMatch(registro_desde(posicao))) {
+            trechos.append(achado.captured(1));
+        }
+        return trechos.join(u' ').simplified();
+    }
+
+    // Presses each key in turn, letting Orca present each one; gives what Orca spoke after the last.
+    QStringList teclar(const QStringList& teclas) const
+    {
+        qint64 antes = posicao_registro();
+        for (const QString& tecla : teclas) {
+            antes = posicao_registro();
+            pressionar(tecla);
+        }
+        return falas_desde(antes);
+    }
+
+    int chamadas_terminadas() const
+    {
+        int terminadas = 0;
+        for (const ChamadaFala& chamada : chamadas_gravadas(registro_fala)) {
+            terminadas += chamada.terminou ? 1 : 0;
+        }
+        return terminadas;
+    }
+
+    // Sends a line as a person using only the keyboard does: Tab to the entry field, type, Tab to
+    // the button, Space; or clicks the button with the pointer instead of Tab and Space. Focus is then
+    // on the button.
+    void enviar(const QString& texto, bool com_ponteiro) const
+    {
+        const int antes = chamadas_terminadas();
+        QVERIFY(sem_ecos(teclar({QStringLiteral("Tab")})).contains(nome_entrada));
+        xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("50"), texto});
+        esperar_calma();
+        if (com_ponteiro) {
+            const QString geometria = xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), janela});
+            const QRegularExpressionMatch largura = QRegularExpression(QStringLiteral("WIDTH=(\\d+)")).match(geometria);
+            const QRegularExpressionMatch altura = QRegularExpression(QStringLiteral("HEIGHT=(\\d+)")).match(geometria);
+            QVERIFY(largura.hasMatch() && altura.hasMatch());
+            // The button is at the right end of the input row, at the window's bottom.
+            xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), janela,
+                     QString::number(largura.captured(1).toInt() - 20),
+                     QString::number(altura.captured(1).toInt() - 22), QStringLiteral("click"), QStringLiteral("1")});
+        } else {
+            teclar({QStringLiteral("Tab"), QStringLiteral("space")});
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(chamadas_terminadas(), antes + 1, espera_ms);
+        esperar_calma();
+    }
+
+    // Shift+Tab from the button, through the entry field, to the message area.
+    void voltar_a_conversa() const
+    {
+        const QStringList falas = sem_ecos(teclar({QStringLiteral("shift+Tab"), QStringLiteral("shift+Tab")}));
+        QVERIFY2(falas.contains(nome_conversa), qPrintable(falas.join(QStringLiteral(" | "))));
+    }
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void nomeia_cada_parte_que_recebe_o_foco_data();
+    void nomeia_cada_parte_que_recebe_o_foco();
+    void le_a_linha_a_que_o_cursor_chega_data();
+    void le_a_linha_a_que_o_cursor_chega();
+    void le_tudo_do_cursor_ate_o_fim_data();
+    void le_tudo_do_cursor_ate_o_fim();
+    void revisao_plana_mostra_as_fileiras_da_tela_data();
+    void revisao_plana_mostra_as_fileiras_da_tela();
+    void a_resposta_nova_e_lida_do_fim_data();
+    void a_resposta_nova_e_lida_do_fim();
+};
+
+void TesteLeitorDeTela::initTestCase()
+{
+    // One folder for every run, emptied first: a run never sees what the one before left, and its
+    // logs stay for a look once it is over.
+    pasta = QDir(QStringLiteral(PASTA_REGISTROS));
+    QVERIFY(pasta.removeRecursively() || !pasta.exists());
+    for (const char* sub : {"home", "config/speech-dispatcher", "data/orca", "cache"}) {
+        QVERIFY(pasta.mkpath(QString::fromUtf8(sub)));
+    }
+    QVERIFY(pasta_sockets.isValid());
+    registro_orca = pasta.filePath(QStringLiteral("orca.log"));
+    registro_fala = pasta.filePath(QStringLiteral("fala.log"));
+
+    const auto escrever = [&](const QString& nome, const QByteArray& texto) {
+        QFile arquivo(pasta.filePath(nome));
+        QVERIFY(arquivo.open(QIODevice::WriteOnly) && arquivo.write(texto) == texto.size());
+    };
+    // With no sound device, the speech server waits for ever on the sound system's default device
+    // unless that is ALSA's null device.
+    escrever(QStringLiteral("home/.asoundrc"), "pcm.!default { type null }\nctl.!default { type null }\n");
+    // The server is the test's own: a client never spawns another, which would outlive the run.
+    escrever(QStringLiteral("config/speech-dispatcher/speechd.conf"), "AudioOutputMethod \"alsa\"\nDisableAutoSpawn\n");
+    // Orca writes its debug log in blocks; line by line, each utterance is in the log when spoken.
+    escrever(QStringLiteral("data/orca/orca-customizations.py"),
+             "from orca import debug\n"
+             "if debug.debugFile:\n"
+             "    debug.debugFile.reconfigure(line_buffering=True)\n");
+
+    ambiente = QProcessEnvironment::systemEnvironment();
+    for (const char* nome :
+         {"QT_QPA_PLATFORM", "QT_ACCESSIBILITY", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "NO_AT_BRIDGE",
+          "AT_SPI_BUS_ADDRESS", "DBUS_SESSION_BUS_ADDRESS", "GTK_MODULES", "LANGUAGE", "WAYLAND_DISPLAY"}) {
+        ambiente.remove(QString::fromUtf8(nome));
+    }
+    ambiente.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));  // Orca speaks English
+    ambiente.insert(QStringLiteral("HOME"), pasta.filePath(QStringLiteral("home")));
+    ambiente.insert(QStringLiteral("XDG_CONFIG_HOME"), pasta.filePath(QStringLiteral("config")));
+    ambiente.insert(QStringLiteral("XDG_DATA_HOME"), pasta.filePath(QStringLiteral("data")));
+    ambiente.insert(QStringLiteral("XDG_CACHE_HOME"), pasta.filePath(QStringLiteral("cache")));
+    ambiente.insert(QStringLiteral("XDG_RUNTIME_DIR"), pasta_sockets.path());
+
+    // Xvfb picks a free display and writes its number on the descriptor given.
+    servidor_x.start(QStringLiteral("Xvfb"),
+                     {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
+                      QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+    QVERIFY2(servidor_x.waitForStarted(), "Xvfb is needed: scripts/install-deps installs it");
+    QTRY_VERIFY_WITH_TIMEOUT(servidor_x.canReadLine(), espera_ms);
+    ambiente.insert(QStringLiteral("DISPLAY"), u':' + QString::fromUtf8(servidor_x.readLine()).trimmed());
+
+    // A session bus of the test's own, through which Orca and Qt find the accessibility bus.
+    barramento.setProcessEnvironment(ambiente);
+    barramento.start(QStringLiteral("dbus-daemon"),
+                     {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+    QVERIFY2(barramento.waitForStarted(), "dbus-daemon is needed: scripts/install-deps screen-reader installs it");
+    QTRY_VERIFY_WITH_TIMEOUT(barramento.canReadLine(), espera_ms);
+    ambiente.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString::fromUtf8(barramento.readLine()).trimmed());
+
+    QVERIFY2(
+        iniciar(barramento_acessibilidade, QStringLiteral(LANCADOR_ATSPI), {QStringLiteral("--launch-immediately")}),
+        "at-spi2-core is needed: scripts/install-deps screen-reader installs it");
+    QVERIFY(iniciar(gerenciador_janelas, QStringLiteral("openbox"), {}));
+    QVERIFY(iniciar(servidor_fala, QStringLiteral("speech-dispatcher"),
+                    {QStringLiteral("--run-single"), QStringLiteral("--timeout"), QStringLiteral("0")}));
+    QVERIFY(iniciar(orca, QStringLiteral("orca"), {QStringLiteral("--debug-file=") + registro_orca}));
+    // Orca runs once for each user: with another already running, this one ends at once.
+    QTRY_VERIFY2_WITH_TIMEOUT(falas_desde(0).contains(QStringLiteral("Screen reader on.")) ||
+                                  orca.state() == QProcess::NotRunning,
+                              "Orca did not start", espera_ms);
+    QVERIFY2(orca.state() == QProcess::Running, "Orca ended at once: is another Orca running for this user?");
+    esperar_calma();
+}
+
+void TesteLeitorDeTela::cleanupTestCase()
+{
+    encerrar(programa);
+    encerrar(orca);
+    encerrar(servidor_fala);
+    encerrar(gerenciador_janelas);
+    encerrar(barramento_acessibilidade);
+    encerrar(barramento);
+    encerrar(servidor_x);
+
+    // The buses start servers of their own (Orca's registry, the settings store), which end once
+    // their bus is gone; any still running after that is ended here, by its id, and reported.
+    const QByteArray marca = "XDG_RUNTIME_DIR=" + pasta_sockets.path().toUtf8() + '\0';
+    const auto restantes = [&] {
+        QStringList ids;
+        QDirIterator processos(QStringLiteral("/proc"), {QStringLiteral("[0-9]*")}, QDir::Dirs);
+        while (processos.hasNext()) {
+            const QString caminho = processos.next();
+            QFile ambiente_processo(caminho + QStringLiteral("/environ"));
+            if (ambiente_processo.open(QIODevice::ReadOnly) && ambiente_processo.readAll().contains(marca)) {
+                ids.append(QFileInfo(caminho).fileName());
+            }
+        }
+        return ids;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(restantes().isEmpty(), espera_ms);
+    const QStringList ids = restantes();
+    for (const QString& id : ids) {
+        kill(id.toInt(), SIGKILL);
+    }
+    QVERIFY2(ids.isEmpty(), qPrintable(QStringLiteral("still running after the run: ") + ids.join(u' ')));
+}
+
+// Each row opens the window afresh, as Orca presents it to a person who has just started it.
+void TesteLeitorDeTela::init()
+{
+    // A row whose start failed left its window behind, for cleanup() runs only after a good start.
+    encerrar(programa);
+    QFile::remove(registro_fala);
+    const QString pasta_gravador = pasta.filePath(QStringLiteral("bin"));
+    QVERIFY(pasta.mkpath(QStringLiteral("bin")));
+    QFile::remove(pasta_gravador + QStringLiteral("/say"));
+    QVERIFY(QFile::link(QStringLiteral(GRAVADOR_FALA), pasta_gravador + QStringLiteral("/say")));
+    QProcessEnvironment ambiente_programa = ambiente;
+    ambiente_programa.insert(QStringLiteral("PATH"), pasta_gravador + u':' + ambiente.value(QStringLiteral("PATH")));
+    ambiente_programa.insert(QStringLiteral("OMBRELIX_REGISTRO_FALA"), registro_fala);
+
+    inicio_programa = posicao_registro();
+    programa.setProcessEnvironment(ambiente_programa);
+    programa.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    programa.start(QStringLiteral(OMBRELIX_PROGRAMA), {});
+    QVERIFY(programa.waitForStarted(espera_ms));
+    janela = xdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+                      QStringLiteral("--name"), u'^' + titulo + u'$'})
+                 .section(u'\n', 0, 0);
+    QVERIFY(!janela.isEmpty());
+    // Orca names the window as it opens, or only the part with the focus when that event comes first.
+    const auto apresentou = [&] {
+        for (const QString& fala : falas_desde(inicio_programa)) {
+            if (fala.startsWith(titulo) || fala == nome_conversa) {
+                return true;
+            }
+        }
+        return false;
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(apresentou(), "Orca did not present the window", espera_ms);
+    esperar_calma();
+}
+
+void TesteLeitorDeTela::cleanup()
+{
+    if (!janela.isEmpty()) {
+        x(QStringLiteral(FECHAR_JANELA), {janela});
+    }
+    if (!programa.waitForFinished(espera_ms)) {
+        encerrar(programa);
+    }
+    janela.clear();
+    esperar_calma();
+}
+
+void TesteLeitorDeTela::nomeia_cada_parte_que_recebe_o_foco_data()
+{
+    QTest::addColumn<QStringList>("teclas");
+    QTest::addColumn<QString>("fala");
+
+    const QString tab = QStringLiteral("Tab");
+    const QString volta = QStringLiteral("shift+Tab");
+    // Orca's desktop layout: Insert+KP_Enter speaks the title of the active window.
+    QTest::newRow("the window, on asking for its title") << QStringList{QStringLiteral("Insert+KP_Enter")} << titulo;
+    // The window opens with the focus on the message area, the first of its parts.
+    QTest::newRow("the message area as the window opens") << QStringList{} << nome_conversa;
+    QTest::newRow("Tab to the entry field") << QStringList{tab} << nome_entrada;
+    QTest::newRow("Tab again to the button") << QStringList{tab, tab} << nome_botao;
+    QTest::newRow("Tab round to the message area") << QStringList{tab, tab, tab} << nome_conversa;
+    QTest::newRow("Shift+Tab to the button") << QStringList{volta} << nome_botao;
+    QTest::newRow("Shift+Tab again to the entry field") << QStringList{volta, volta} << nome_entrada;
+    QTest::newRow("Shift+Tab round to the message area") << QStringList{volta, volta, volta} << nome_conversa;
+}
+
+void TesteLeitorDeTela::nomeia_cada_parte_que_recebe_o_foco()
+{
+    QFETCH(QStringList, teclas);
+    QFETCH(QString, fala);
+
+    const QStringList falas = teclas.isEmpty() ? falas_desde(inicio_programa) : sem_ecos(teclar(teclas));
+    QVERIFY2(falas.contains(fala), qPrintable(falas.join(QStringLiteral(" | "))));
+}
+
+void TesteLeitorDeTela::le_a_linha_a_que_o_cursor_chega_data()
+{
+    QTest::addColumn<QStringList>("teclas");
+    QTest::addColumn<QString>("fala");
+
+    // The transcript as the window opens: the greeting on two screen rows, an empty line, and the
+    // empty line where the next message goes. Each row starts from the top, where a person would.
+    const QString inicio = QStringLiteral("ctrl+Home");
+    const QString baixo = QStringLiteral("Down");
+    const QString cima = QStringLiteral("Up");
+    QTest::newRow("Down to the greeting's second row") << QStringList{inicio, baixo} << saudacao_segunda_fileira;
+    QTest::newRow("Down again to the empty line") << QStringList{inicio, baixo, baixo} << linha_vazia;
+    QTest::newRow("Up back to the greeting's first row")
+        << QStringList{inicio, baixo, cima} << saudacao_primeira_fileira;
+    QTest::newRow("Ctrl+Home from the end to the first row")
+        << QStringList{QStringLiteral("ctrl+End"), inicio} << saudacao_primeira_fileira;
+    QTest::newRow("Ctrl+End to the end, then Up twice to the greeting")
+        << QStringList{inicio, QStringLiteral("ctrl+End"), cima, cima} << saudacao_segunda_fileira;
+    QTest::newRow("Page Down to the end, then Up twice to the greeting")
+        << QStringList{inicio, QStringLiteral("Page_Down"), cima, cima} << saudacao_segunda_fileira;
+    QTest::newRow("Page Up from the end to the first row")
+        << QStringList{QStringLiteral("ctrl+End"), QStringLiteral("Page_Up")} << saudacao_primeira_fileira;
+    // Home and End move within a row, and Orca speaks the character they reach.
+    QTest::newRow("End then Home on the second row, at its first character")
+        << QStringList{inicio, baixo, QStringLiteral("End"), QStringLiteral("Home")} << QStringLiteral("t");
+    QTest::newRow("End on the first row, then Down to the end of the second")
+        << QStringList{inicio, QStringLiteral("End"), baixo} << saudacao_segunda_fileira;
+}
+
+void TesteLeitorDeTela::le_a_linha_a_que_o_cursor_chega()
+{
+    QFETCH(QStringList, teclas);
+    QFETCH(QString, fala);
+
+    const QStringList falas = sem_ecos(teclar(teclas));
+    QVERIFY2(falas.contains(fala), qPrintable(falas.join(QStringLiteral(" | "))));
+}
+
+void TesteLeitorDeTela::le_tudo_do_cursor_ate_o_fim_data()
+{
+    QTest::addColumn<QString>("enviado");
+    QTest::addColumn<QStringList>("teclas");
+    QTest::addColumn<QString>("lido");
+
+    const QString transcricao =
+        saudacao + u' ' + linha_usuario(QStringLiteral("hi")) + u' ' + linha_resposta(resposta_oi);
+    QTest::newRow("the greeting, from the top") << QString() << QStringList{QStringLiteral("ctrl+Home")} << saudacao;
+    QTest::newRow("the whole conversation, from the top")
+        << QStringLiteral("hi") << QStringList{QStringLiteral("ctrl+Home")} << transcricao;
+    // From the reply's last row Say All starts at the sentence the caret is in, and reads to the end.
+    QTest::newRow("the reply's last sentence, from the end")
+        << QStringLiteral("hi") << QStringList{QStringLiteral("ctrl+End"), QStringLiteral("Up")}
+        << QStringLiteral("I don't have emotions, so I have to simulate them.");
+}
+
+void TesteLeitorDeTela::le_tudo_do_cursor_ate_o_fim()
+{
+    QFETCH(QString, enviado);
+    QFETCH(QStringList, teclas);
+    QFETCH(QString, lido);
+
+    if (!enviado.isEmpty()) {
+        enviar(enviado, false);
+        QVERIFY(!QTest::currentTestFailed());
+        voltar_a_conversa();
+        QVERIFY(!QTest::currentTestFailed());
+    }
+    teclar(teclas);
+    const qint64 antes = posicao_registro();
+    teclar({ler_tudo});
+    QCOMPARE(leitura_continua_desde(antes), lido);
+}
+
+void TesteLeitorDeTela::revisao_plana_mostra_as_fileiras_da_tela_data()
+{
+    QTest::addColumn<QString>("enviado");
+    QTest::addColumn<QStringList>("linhas");
+    QTest::addColumn<int>("fileiras_minimas");  // of the last line, which is longer than the area is wide
+
+    QTest::newRow("the greeting") << QString() << QStringList{saudacao} << 2;
+    QTest::newRow("after hi") << QStringLiteral("hi")
+                              << QStringList{saudacao, linha_usuario(QStringLiteral("hi")), linha_resposta(resposta_oi)}
+                              << 3;
+    QTest::newRow("after a line with no reply of its own")
+        << QStringLiteral("tell me more")
+        << QStringList{saudacao, linha_usuario(QStringLiteral("tell me more")), linha_resposta(resposta_padrao)} << 4;
+}
+
+// Flat review walks the window row by row as the screen shows it, from the message area's first row
+// down to the input row, which holds the button.
+void TesteLeitorDeTela::revisao_plana_mostra_as_fileiras_da_tela()
+{
+    QFETCH(QString, enviado);
+    QFETCH(QStringList, linhas);
+    QFETCH(int, fileiras_minimas);
+
+    if (!enviado.isEmpty()) {
+        enviar(enviado, false);
+        QVERIFY(!QTest::currentTestFailed());
+        voltar_a_conversa();
+        QVERIFY(!QTest::currentTestFailed());
+    }
+    teclar({QStringLiteral("ctrl+Home")});
+    QStringList fileiras;
+    QStringList lidas = sem_ecos(teclar({revisar_linha}));
+    // One more row than the area has lines, and the input row, is as far as the walk can go.
+    while (fileiras.size() < 22 && !lidas.isEmpty() && !lidas.last().contains(QStringLiteral("Enviar"))) {
+        // Orca names an empty row on the screen as it names an empty line.
+        if (lidas.last() != linha_vazia) {
+            fileiras.append(lidas.last());
+        }
+        lidas = sem_ecos(teclar({revisar_seguinte}));
+    }
+    const QString visto = fileiras.join(QStringLiteral(" | "));
+
+    // The rows make up the lines in order, each row within one line.
+    qsizetype fileira = 0;
+    QList<int> fileiras_por_linha;
+    for (const QString& linha : linhas) {
+        QString junto;
+        int contadas = 0;
+        while (fileira < fileiras.size() && junto.size() < linha.size()) {
+            junto += (junto.isEmpty() ? QString() : QStringLiteral(" ")) + fileiras[fileira++];
+            ++contadas;
+        }
+        QVERIFY2(junto == linha, qPrintable(QStringLiteral("rows: ") + visto));
+        fileiras_por_linha.append(contadas);
+    }
+    QVERIFY2(fileira == fileiras.size(), qPrintable(QStringLiteral("rows: ") + visto));
+    QCOMPARE(fileiras_por_linha.first(), 2);
+    QCOMPARE(fileiras[0], saudacao_primeira_fileira);
+    QCOMPARE(fileiras[1], saudacao_segunda_fileira);
+    QVERIFY2(fileiras_por_linha.last() >= fileiras_minimas, qPrintable(QStringLiteral("rows: ") + visto));
+}
+
+void TesteLeitorDeTela::a_resposta_nova_e_lida_do_fim_data()
+{
+    QTest::addColumn<bool>("com_ponteiro");
+
+    QTest::newRow("sent with Tab and Space") << false;
+    QTest::newRow("sent with a click") << true;
+}
+
+// After a click a person goes back to the message area and reads up from its end to the new reply.
+void TesteLeitorDeTela::a_resposta_nova_e_lida_do_fim()
+{
+    QFETCH(bool, com_ponteiro);
+
+    enviar(QStringLiteral("hi"), com_ponteiro);
+    QVERIFY(!QTest::currentTestFailed());
+    voltar_a_conversa();
+    QVERIFY(!QTest::currentTestFailed());
+    teclar({QStringLiteral("ctrl+End")});
+    const QStringList falas = sem_ecos(teclar({QStringLiteral("Up")}));
+    const QString resposta = linha_resposta(resposta_oi);
+    // The row above the end is the reply's last row on the screen, wherever the reply wraps.
+    QVERIFY2(!falas.isEmpty() && falas.last().size() > 1 && resposta.endsWith(falas.last()),
+             qPrintable(falas.join(QStringLiteral(" | "))));
+}
+
+QTEST_GUILESS_MAIN(TesteLeitorDeTela)
+#include "tst_leitor_de_tela.moc"
