@@ -1,3 +1,7 @@
+// SPDX-FileCopyrightText: 2026 Ombrelix developers <developers@ombrelix.org>
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The real program read by a real screen reader: Orca on an X server, session bus, accessibility bus,
 // window manager and speech server of the test's own, worked with keys alone. What Orca speaks is
 // read from its debug log.
