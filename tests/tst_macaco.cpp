@@ -45,6 +45,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <deque>
+#include <limits>
 #include <random>
 
 namespace {
@@ -1267,6 +1268,15 @@ int main(int argc, char* argv[])
 {
     // The event dispatcher without glib leaves every timer alone once a drag has ended.
     qputenv("QT_NO_GLIB", "1");
+    // QtTest ends a test function after five minutes, taking it for hung; a long run is given its
+    // length and ten minutes more, and a run of a count of events a second for each.
+    const qint64 segundos = qEnvironmentVariableIntValue("OMBRELIX_MACACO_SEGUNDOS");
+    const qint64 eventos = qEnvironmentVariableIntValue("OMBRELIX_MACACO_EVENTOS");
+    if (!qEnvironmentVariableIsSet("QTEST_FUNCTION_TIMEOUT") && (segundos > 0 || eventos > 0)) {
+        const qint64 limite = ((eventos > 0 ? eventos : segundos) + 600) * 1000;
+        qputenv("QTEST_FUNCTION_TIMEOUT",
+                QByteArray::number(std::min<qint64>(limite, std::numeric_limits<int>::max())));
+    }
     QApplication aplicacao(argc, argv);
     TesteMacaco teste;
     return QTest::qExec(&teste, argc, argv);
