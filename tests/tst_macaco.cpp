@@ -29,6 +29,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextCursor>
+#include <QThread>
 #include <QWheelEvent>
 #include <QWindow>
 // The message area is either kind of text view; both give what is read here.
@@ -397,6 +398,7 @@ class TesteMacaco : public QObject {
     qint64 cliques = 0;
     qint64 janelas = 0;
     qint64 teclas_sem_janela = 0;  // keys that found no focused window
+    qint64 arrastos_de_texto = 0;  // drags that carried text, in a loop of their own
     QCryptographicHash resumo{QCryptographicHash::Sha1};
     std::deque<QString> ultimos;
 
@@ -805,35 +807,40 @@ QString TesteMacaco::evento_duplo_clique()
 QString TesteMacaco::evento_arrastar()
 {
     const QString antes = soltar_botoes();
-    const QPoint de = ponto_aleatorio();
+    QPoint de = ponto_aleatorio();
     const QPoint ate = ponto_aleatorio();
     const Qt::MouseButton botao = chance(gerador, 85) ? Qt::LeftButton : botao_aleatorio(gerador);
     const int passos = sortear(gerador, 1, 4);
-    const bool da_selecao = chance(gerador, 50);  // from a word selected first, so that its text is dragged
+    // Half the drags first select some text by dragging across it, then drag from the middle of it,
+    // so that the text itself is carried. Selecting by a double click would not do: without timers,
+    // the next press near it is always the third click, which selects everything instead.
+    const bool da_selecao = chance(gerador, 50);
     instante += 1000;
     if (da_selecao) {
-        for (int i = 0; i < 2; ++i) {
-            ++instante;
-            rato(QEvent::MouseButtonPress, de, Qt::LeftButton);
-            rato(QEvent::MouseButtonRelease, de, Qt::LeftButton);
-        }
+        QWidget* campo = chance(gerador, 50) ? entrada : caixa_mensagens->viewport();
+        const QPoint inicio(sortear(gerador, 0, campo->width() / 2), sortear(gerador, 0, campo->height() - 1));
+        const QPoint fim(inicio.x() + sortear(gerador, 40, campo->width() / 2), inicio.y());
+        rato(QEvent::MouseButtonPress, campo->mapTo(janela, inicio), Qt::LeftButton);
+        rato(QEvent::MouseMove, campo->mapTo(janela, fim), Qt::NoButton);
+        rato(QEvent::MouseButtonRelease, campo->mapTo(janela, fim), Qt::LeftButton);
+        de = campo->mapTo(janela, (inicio + fim) / 2);
         instante += 1000;
     }
     rato(QEvent::MouseButtonPress, de, botao);
     bool concluido = false;
     const auto passo = [&](int i) { return de + (ate - de) * i / passos; };
+    // A drag of text runs a loop of its own until the button is released: this ends it from there.
+    const auto concluir = [&](int depois_de) {
+        for (int j = depois_de + 1; j <= passos; ++j) {
+            rato(QEvent::MouseMove, passo(j), Qt::NoButton);
+        }
+        rato(QEvent::MouseButtonRelease, ate, botao);
+        concluido = true;
+        arrastos_de_texto += QThread::currentThread()->loopLevel() > 0 ? 1 : 0;
+    };
     for (int i = 1; i <= passos && !concluido; ++i) {
-        // A drag of text runs a loop of its own until the button is released: this ends it from there.
         QMetaObject::invokeMethod(
-            this,
-            [&, i] {
-                for (int j = i + 1; j <= passos; ++j) {
-                    rato(QEvent::MouseMove, passo(j), Qt::NoButton);
-                }
-                rato(QEvent::MouseButtonRelease, ate, botao);
-                concluido = true;
-            },
-            Qt::QueuedConnection);
+            this, [&, i] { concluir(i); }, Qt::QueuedConnection);
         instante += 10;
         rato(QEvent::MouseMove, passo(i), Qt::NoButton);
         QCoreApplication::removePostedEvents(this, QEvent::MetaCall);
@@ -848,7 +855,7 @@ QString TesteMacaco::evento_arrastar()
         .arg(ate.x())
         .arg(ate.y())
         .arg(passos)
-        .arg(da_selecao ? QStringLiteral(", from a selected word") : QString(), antes);
+        .arg(da_selecao ? QStringLiteral(", from the middle of a selection") : QString(), antes);
 }
 
 // The wheel, with Control for a kind of its own: it zooms the text of the message area.
@@ -1241,8 +1248,9 @@ void TesteMacaco::tempestade_de_eventos()
                 static_cast<unsigned long long>(semente), static_cast<long long>(numero),
                 static_cast<long long>(cliques), static_cast<long long>(janelas), segundos,
                 segundos > 0 ? double(numero) / segundos : 0.0);
-    std::printf("monkey: %lld key events found no focused window; digest of the run %s\n",
-                static_cast<long long>(teclas_sem_janela), resumo.result().toHex().constData());
+    std::printf("monkey: %lld drags carried text; %lld key events found no focused window; digest of the run %s\n",
+                static_cast<long long>(arrastos_de_texto), static_cast<long long>(teclas_sem_janela),
+                resumo.result().toHex().constData());
     std::printf("monkey: the slowest event took %.0f ms: %s\n", double(mais_lento) / 1e6,
                 qPrintable(evento_mais_lento));
     QStringList ditas = mensagens_qt.keys();
