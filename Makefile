@@ -43,7 +43,8 @@ monkey:
 	$(MAKE) build PRESET=sanitized
 	OMBRELIX_SEMENTE="$(SEED)" OMBRELIX_MACACO_SEGUNDOS="$(MONKEY_SECONDS)" OMBRELIX_MACACO_EVENTOS="$(MONKEY_EVENTS)" \
 	OMBRELIX_MACACO_SEM="$(MONKEY_WITHOUT)" \
-		ctest --preset sanitized -R '^tst_macaco$$' --verbose --timeout $$(($(MONKEY_SECONDS) + 600))
+		ctest --preset sanitized -R '^tst_macaco$$' --verbose \
+		--timeout $$(($(MONKEY_SECONDS) + $(if $(MONKEY_EVENTS),$(MONKEY_EVENTS),0) + 600))
 
 # Fuzzes the reply engine for FUZZ_SECONDS, starting from the seeds in fuzz/semente.
 FUZZ_SECONDS ?= 60
