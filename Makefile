@@ -12,7 +12,7 @@ else
 PROGRAM := $(BUILD_DIR)/bin/ombrelix
 endif
 
-.PHONY: all deps dev-deps build run test screen-reader-test sanitized fuzz lint bench install package clean
+.PHONY: all deps dev-deps build run test screen-reader-test sanitized monkey fuzz lint bench install package clean
 
 all: build
 
@@ -42,6 +42,18 @@ screen-reader-test: build
 # The whole suite again, built with AddressSanitizer and UndefinedBehaviorSanitizer.
 sanitized:
 	$(MAKE) test PRESET=sanitized
+
+# Seeded random input on the window, under the sanitizers, for MONKEY_SECONDS with a new seed each run.
+# SEED gives the seed; MONKEY_EVENTS runs that many events instead, and so replays a run exactly;
+# MONKEY_WITHOUT leaves kinds of event out: key, text, paste, mouse, double-click, drag, wheel, zoom,
+# send, resize, hide, speech, input-method, accessibility, close.
+MONKEY_SECONDS ?= 60
+monkey:
+	$(MAKE) build PRESET=sanitized
+	OMBRELIX_SEMENTE="$(SEED)" OMBRELIX_MACACO_SEGUNDOS="$(MONKEY_SECONDS)" OMBRELIX_MACACO_EVENTOS="$(MONKEY_EVENTS)" \
+	OMBRELIX_MACACO_SEM="$(MONKEY_WITHOUT)" \
+		ctest --preset sanitized -R '^tst_macaco$$' --verbose \
+		--timeout $$(($(MONKEY_SECONDS) + $(if $(MONKEY_EVENTS),$(MONKEY_EVENTS),0) + 600))
 
 # Fuzzes the reply engine for FUZZ_SECONDS, starting from the seeds in fuzz/semente.
 FUZZ_SECONDS ?= 60

@@ -25,4 +25,10 @@ inline QString troca(const QString& usuario, const QString& resposta)
     return QStringLiteral("Voc\u00EA: ") + usuario + u'\n' + QStringLiteral("Ombrelix: ") + resposta + u'\n';
 }
 
+// The line the window writes on standard error for each click when the speech command cannot start.
+inline QString relato_sem_fala(const QString& motivo)
+{
+    return QStringLiteral("ombrelix: cannot start the speech command 'say': ") + motivo + u'\n';
+}
+
 }  // namespace textos

@@ -626,7 +626,7 @@ void TesteJanela::sem_comando_de_fala_a_janela_continua()
         clicar_enviar();
     });
 
-    const QString relato = QStringLiteral("ombrelix: cannot start the speech command 'say': ") + motivo + u'\n';
+    const QString relato = textos::relato_sem_fala(motivo);
     QCOMPARE(erros, relato + relato);
     QCOMPARE(transcricao(),
              saudacao + troca(QStringLiteral("hi"), resposta_oi) + troca(QStringLiteral("hi"), resposta_oi));
