@@ -25,6 +25,7 @@
 #include <QTextCursor>
 #include <QTextLayout>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <QtMath>
 
 #include <algorithm>
@@ -345,14 +346,23 @@ private:
     }
 };
 
-// Input methods write into the widget that has the focus, and Qt lets them into a read-only view that can be
-// selected with the mouse; a selection would even be replaced. The transcript takes no text from them.
-class SemMetodoDeEntrada : public QObject {
+// Keeps out of the message area two kinds of input that Qt lets in while it is read-only. Input methods
+// write into a view that can be selected with the mouse, and would even replace a selection. Ctrl+wheel
+// zooms the font that the area's 50 by 20 characters are measured in, and Qt then lays every paragraph out
+// again its own way, slowly for a long word, and moves the view at the next line appended.
+class GuardaDaTranscricao : public QObject {
 public:
     using QObject::QObject;
 
 protected:
-    bool eventFilter(QObject* /*alvo*/, QEvent* evento) override { return evento->type() == QEvent::InputMethod; }
+    bool eventFilter(QObject* /*alvo*/, QEvent* evento) override
+    {
+        if (evento->type() == QEvent::InputMethod) {
+            return true;
+        }
+        return evento->type() == QEvent::Wheel &&
+               static_cast<QWheelEvent*>(evento)->modifiers().testFlag(Qt::ControlModifier);
+    }
 };
 
 // Read-only, the message area keeps a reading caret that the keys move and screen readers follow; Qt's
@@ -396,7 +406,9 @@ void construir_janela()
     caixa_mensagens->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     caixa_mensagens->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     caixa_mensagens->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    caixa_mensagens->installEventFilter(new SemMetodoDeEntrada(caixa_mensagens));
+    auto* guarda = new GuardaDaTranscricao(caixa_mensagens);
+    caixa_mensagens->installEventFilter(guarda);
+    caixa_mensagens->viewport()->installEventFilter(guarda);
     caixa_mensagens->setFixedSize(tamanho_caixa(*caixa_mensagens, colunas_mensagens, linhas_mensagens));
     coluna->addWidget(caixa_mensagens, 0, Qt::AlignHCenter);
 

@@ -23,6 +23,7 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
+#include <QWheelEvent>
 
 #include <sys/wait.h>
 
@@ -83,6 +84,7 @@ private slots:
     void nenhuma_outra_via_muda_a_transcricao();
     void selecionar_e_copiar_pelo_teclado();
     void vista_nao_rola_sozinha();
+    void ctrl_e_roda_nao_mudam_a_letra();
     void linha_longa_chega_inteira();
     void nenhuma_linha_passa_da_margem_data();
     void nenhuma_linha_passa_da_margem();
@@ -348,6 +350,29 @@ void TesteJanela::vista_nao_rola_sozinha()
     }
     QCOMPARE(barra->value(), no_fim);
     QVERIFY(barra->maximum() > no_fim);
+}
+
+// Ctrl+wheel would zoom the font the message area is measured in, lay the whole transcript out again and
+// move the view at the next click; the wheel alone scrolls, as it always has.
+void TesteJanela::ctrl_e_roda_nao_mudam_a_letra()
+{
+    for (int i = 1; i <= 30; ++i) {
+        exibir_mensagem(QStringLiteral("line %1").arg(i));
+    }
+    const QFont antes = caixa_mensagens->font();
+    QWidget* vista = caixa_mensagens->viewport();
+    const auto rodar = [vista](Qt::KeyboardModifiers teclas) {
+        const QPointF ponto(10, 10);
+        QWheelEvent roda(ponto, vista->mapToGlobal(ponto), QPoint(), QPoint(0, -120), Qt::NoButton, teclas,
+                         Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(vista, &roda);
+    };
+
+    rodar(Qt::ControlModifier);
+    QCOMPARE(caixa_mensagens->font(), antes);
+    QCOMPARE(caixa_mensagens->verticalScrollBar()->value(), 0);
+    rodar(Qt::NoModifier);
+    QVERIFY(caixa_mensagens->verticalScrollBar()->value() > 0);
 }
 
 void TesteJanela::linha_longa_chega_inteira()
