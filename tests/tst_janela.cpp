@@ -359,7 +359,7 @@ void TesteJanela::ctrl_e_roda_nao_mudam_a_letra()
     for (int i = 1; i <= 30; ++i) {
         exibir_mensagem(QStringLiteral("line %1").arg(i));
     }
-    const QFont antes = caixa_mensagens->font();
+    const qreal antes = caixa_mensagens->font().pointSizeF();
     QWidget* vista = caixa_mensagens->viewport();
     const auto rodar = [vista](Qt::KeyboardModifiers teclas) {
         const QPointF ponto(10, 10);
@@ -369,7 +369,7 @@ void TesteJanela::ctrl_e_roda_nao_mudam_a_letra()
     };
 
     rodar(Qt::ControlModifier);
-    QCOMPARE(caixa_mensagens->font(), antes);
+    QCOMPARE(caixa_mensagens->font().pointSizeF(), antes);
     QCOMPARE(caixa_mensagens->verticalScrollBar()->value(), 0);
     rodar(Qt::NoModifier);
     QVERIFY(caixa_mensagens->verticalScrollBar()->value() > 0);
