@@ -7,7 +7,44 @@
 
 #include <QString>
 
+#include <string_view>
+
 namespace textos {
+
+// The blanks trimmed from the typed line, listed apart from the program's own table.
+inline constexpr std::u16string_view brancos =
+    u"\u0009\u000A\u000B\u000C\u000D\u001C\u001D\u001E\u001F\u0020\u0085\u00A0\u1680\u2000\u2001\u2002\u2003"
+    u"\u2004\u2005\u2006\u2007\u2008\u2009\u200A\u2028\u2029\u202F\u205F\u3000";
+
+inline bool branco(QChar c)
+{
+    return brancos.find(c.unicode()) != std::u16string_view::npos;
+}
+
+// The text without the blanks at either end.
+inline QString aparar(const QString& texto)
+{
+    qsizetype inicio = 0;
+    qsizetype fim = texto.size();
+    while (inicio < fim && branco(texto[inicio])) {
+        ++inicio;
+    }
+    while (fim > inicio && branco(texto[fim - 1])) {
+        --fim;
+    }
+    return texto.mid(inicio, fim - inicio);
+}
+
+// The text with A to Z, and only those, in lower case.
+inline QString minusculas_ascii(QString texto)
+{
+    for (QChar& c : texto) {
+        if (u'A' <= c.unicode() && c.unicode() <= u'Z') {
+            c = QChar(char16_t(c.unicode() - u'A' + u'a'));
+        }
+    }
+    return texto;
+}
 
 // The greeting line and the empty line after it: the transcript as the window opens.
 inline const QString saudacao = QStringLiteral("Hi! I'm available to reply your qustions at any time!.\n\n");

@@ -69,37 +69,9 @@ constexpr int eventos_lembrados = 30;  // the events printed when the run fails
 
 // ----- The model of what the window must show, written apart from the program's own code.
 
-constexpr std::array<char16_t, 29> brancos_modelo = {0x0009, 0x000A, 0x000B, 0x000C, 0x000D, 0x001C, 0x001D, 0x001E,
-                                                     0x001F, 0x0020, 0x0085, 0x00A0, 0x1680, 0x2000, 0x2001, 0x2002,
-                                                     0x2003, 0x2004, 0x2005, 0x2006, 0x2007, 0x2008, 0x2009, 0x200A,
-                                                     0x2028, 0x2029, 0x202F, 0x205F, 0x3000};
-
-bool branco_modelo(QChar c)
-{
-    return std::find(brancos_modelo.begin(), brancos_modelo.end(), c.unicode()) != brancos_modelo.end();
-}
-
-QString aparado_modelo(const QString& texto)
-{
-    qsizetype inicio = 0;
-    qsizetype fim = texto.size();
-    while (inicio < fim && branco_modelo(texto[inicio])) {
-        ++inicio;
-    }
-    while (fim > inicio && branco_modelo(texto[fim - 1])) {
-        --fim;
-    }
-    return texto.mid(inicio, fim - inicio);
-}
-
 QString resposta_modelo(const QString& aparado)
 {
-    QString minusculo = aparado;
-    for (QChar& c : minusculo) {
-        if (u'A' <= c.unicode() && c.unicode() <= u'Z') {
-            c = QChar(char16_t(c.unicode() - u'A' + u'a'));
-        }
-    }
+    const QString minusculo = textos::minusculas_ascii(aparado);
     if (minusculo == u"hi") {
         return textos::resposta_oi;
     }
@@ -218,7 +190,7 @@ QString pedaco_aleatorio(Gerador& gerador)
         return frase_aleatoria(gerador);
     case 1:
     case 2:
-        return QString(QChar(brancos_modelo[size_t(sortear(gerador, 0, int(brancos_modelo.size()) - 1))]));
+        return QString(QChar(textos::brancos[size_t(sortear(gerador, 0, int(textos::brancos.size()) - 1))]));
     case 3:
         return QString(QChar(estranhos[size_t(sortear(gerador, 0, int(estranhos.size()) - 1))]));
     default:
@@ -242,10 +214,10 @@ QString frase_entre_brancos(Gerador& gerador)
     QString antes;
     QString depois;
     for (int i = sortear(gerador, 0, 2); i > 0; --i) {
-        antes += QChar(brancos_modelo[size_t(sortear(gerador, 0, int(brancos_modelo.size()) - 1))]);
+        antes += QChar(textos::brancos[size_t(sortear(gerador, 0, int(textos::brancos.size()) - 1))]);
     }
     for (int i = sortear(gerador, 0, 2); i > 0; --i) {
-        depois += QChar(brancos_modelo[size_t(sortear(gerador, 0, int(brancos_modelo.size()) - 1))]);
+        depois += QChar(textos::brancos[size_t(sortear(gerador, 0, int(textos::brancos.size()) - 1))]);
     }
     return antes + frase_aleatoria(gerador) + depois;
 }
@@ -1090,7 +1062,7 @@ bool TesteMacaco::verificar(const QString& erros, QString& motivo)
     const bool sem_comando = modo == ModoFala::ausente || modo == ModoFala::sem_permissao;
     // Each click of this event adds the pair the model works out from the entry field's text at it.
     for (const QString& texto : entradas_dos_cliques) {
-        const QString aparado = aparado_modelo(texto);
+        const QString aparado = textos::aparar(texto);
         const QString resposta = resposta_modelo(aparado);
         esperado += lido_como_texto_simples(textos::troca(aparado, resposta));
         if (!sem_comando) {
