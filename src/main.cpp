@@ -272,12 +272,16 @@ public:
 
     QString textAfterOffset(int posicao, QAccessible::TextBoundaryType fronteira, int* inicio, int* fim) const override
     {
-        const auto [_, final] = QAccessible::qAccessibleTextBoundaryHelper(cursor_em(posicao), fronteira);
-        if (final >= characterCount()) {
+        // A line's end, as Qt's helper gives it, is still on that line: before the blank at which it wraps,
+        // or before the line break that ends its paragraph. The next line starts where the layout says.
+        const int seguinte = fronteira == QAccessible::LineBoundary
+                                 ? inicio_da_linha_seguinte(posicao)
+                                 : QAccessible::qAccessibleTextBoundaryHelper(cursor_em(posicao), fronteira).second;
+        if (seguinte >= characterCount()) {
             *inicio = *fim = characterCount();
             return {};
         }
-        return textAtOffset(final, fronteira, inicio, fim);
+        return textAtOffset(seguinte, fronteira, inicio, fim);
     }
 
     QString textAtOffset(int posicao, QAccessible::TextBoundaryType fronteira, int* inicio, int* fim) const override
@@ -337,6 +341,19 @@ public:
 private:
     QPlainTextEdit& caixa() const { return *static_cast<QPlainTextEdit*>(widget()); }
     int limitar(int posicao) const { return std::clamp(posicao, 0, characterCount()); }
+
+    // Where the screen line after the one that holds the position starts, or the end of the text.
+    int inicio_da_linha_seguinte(int posicao) const
+    {
+        const QTextCursor cursor = cursor_em(posicao);
+        const QTextBlock paragrafo = cursor.block();
+        const QTextLayout& disposicao = *paragrafo.layout();
+        const QTextLine linha = disposicao.lineForTextPosition(cursor.positionInBlock());
+        if (linha.isValid() && linha.lineNumber() + 1 < disposicao.lineCount()) {
+            return paragrafo.position() + disposicao.lineAt(linha.lineNumber() + 1).textStart();
+        }
+        return paragrafo.next().isValid() ? paragrafo.next().position() : characterCount();
+    }
 
     QTextCursor cursor_em(int posicao) const
     {

@@ -90,6 +90,8 @@ private slots:
     void o_cursor_de_leitura_anda_com_as_teclas_data();
     void o_cursor_de_leitura_anda_com_as_teclas();
     void cada_linha_na_sua_fileira();
+    void a_linha_seguinte_e_a_anterior_data();
+    void a_linha_seguinte_e_a_anterior();
 };
 
 void TesteAcessibilidade::cada_controle_tem_nome_e_papel_data()
@@ -234,6 +236,56 @@ void TesteAcessibilidade::cada_linha_na_sua_fileira()
             QCOMPARE(texto.offsetAtPoint(caractere.center()), inicios[i]);
         }
     }
+}
+
+void TesteAcessibilidade::a_linha_seguinte_e_a_anterior_data()
+{
+    QTest::addColumn<int>("linha");   // the screen line, counted from the first
+    QTest::addColumn<int>("desvio");  // from the line's first character, or from past its last when negative
+
+    // The greeting wraps once; its second line ends its paragraph, and an empty line follows.
+    QTest::newRow("start of a wrapped line") << 0 << 0;
+    QTest::newRow("inside a wrapped line") << 0 << 5;
+    QTest::newRow("end of a wrapped line, on its blank") << 0 << -1;
+    QTest::newRow("end of a wrapped line, before its blank") << 0 << -2;
+    QTest::newRow("start of a paragraph's last line") << 1 << 0;
+    QTest::newRow("end of a paragraph") << 1 << -1;
+    QTest::newRow("on the line break after a paragraph") << 1 << 0x7fff;
+    QTest::newRow("an empty line between paragraphs") << 2 << 0;
+    QTest::newRow("the reply's wrapped line") << 4 << -1;
+}
+
+// What a screen reader reads next and before, line by line, is the line below and the line above on the
+// screen, never the same line again.
+void TesteAcessibilidade::a_linha_seguinte_e_a_anterior()
+{
+    QFETCH(int, linha);
+    QFETCH(int, desvio);
+
+    exibir_mensagem(QStringLiteral("Voc\u00EA: hi"));
+    exibir_mensagem(QStringLiteral("Ombrelix: ") + textos::resposta_padrao);
+    QAccessibleTextInterface& texto = texto_da_transcricao();
+    const QList<int> inicios = inicios_de_linha();
+    QVERIFY(linha + 1 < inicios.size());
+    QVERIFY2(inicios[1] - inicios[0] > 2, "the greeting does not wrap");
+
+    // The line's own end: the next line's start, or its paragraph's line break.
+    const QTextBlock paragrafo = caixa_mensagens->document()->findBlock(inicios[linha]);
+    const QTextLine linha_da_tela = paragrafo.layout()->lineForTextPosition(inicios[linha] - paragrafo.position());
+    const int fim_da_linha = paragrafo.position() + linha_da_tela.textStart() + linha_da_tela.textLength();
+    const int posicao = desvio == 0x7fff ? fim_da_linha : desvio >= 0 ? inicios[linha] + desvio : fim_da_linha + desvio;
+    QCOMPARE(linha_na_tela(posicao), linha);
+
+    int inicio = -1;
+    int fim = -1;
+    const QString seguinte = texto.textAfterOffset(posicao, QAccessible::LineBoundary, &inicio, &fim);
+    QCOMPARE(inicio, inicios[linha + 1]);
+    QCOMPARE(seguinte, texto.text(inicio, fim));
+    QVERIFY(fim <= (linha + 2 < inicios.size() ? inicios[linha + 2] : texto.characterCount()));
+
+    texto.textBeforeOffset(posicao, QAccessible::LineBoundary, &inicio, &fim);
+    QCOMPARE(inicio, linha == 0 ? 0 : inicios[linha - 1]);
+    QVERIFY(linha == 0 ? fim == 0 : fim <= inicios[linha]);
 }
 
 QTEST_MAIN(TesteAcessibilidade)
