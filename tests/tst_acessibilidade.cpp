@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextBoundaryFinder>
 #include <QTextLayout>
 
 namespace {
@@ -92,6 +93,8 @@ private slots:
     void cada_linha_na_sua_fileira();
     void a_linha_seguinte_e_a_anterior_data();
     void a_linha_seguinte_e_a_anterior();
+    void cada_caractere_onde_se_pinta_data();
+    void cada_caractere_onde_se_pinta();
 };
 
 void TesteAcessibilidade::cada_controle_tem_nome_e_papel_data()
@@ -286,6 +289,52 @@ void TesteAcessibilidade::a_linha_seguinte_e_a_anterior()
     texto.textBeforeOffset(posicao, QAccessible::LineBoundary, &inicio, &fim);
     QCOMPARE(inicio, linha == 0 ? 0 : inicios[linha - 1]);
     QVERIFY(linha == 0 ? fim == 0 : fim <= inicios[linha]);
+}
+
+void TesteAcessibilidade::cada_caractere_onde_se_pinta_data()
+{
+    QTest::addColumn<QString>("mensagem");
+
+    QTest::newRow("left to right") << QStringLiteral("Voc\u00EA: tell me more");
+    QTest::newRow("right to left") << QStringLiteral(
+        "Voc\u00EA: \u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD "
+        "\u0645\u0631\u062D\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645");
+    QTest::newRow("tabs and emoji") << QStringLiteral("Voc\u00EA: a\tb\tc \U0001F600\U0001F600 x");
+    QTest::newRow("a wrapped line") << QStringLiteral("Ombrelix: ") + textos::resposta_padrao;
+}
+
+// A magnifier or a review of the screen finds each character's box where its glyphs are painted, from one
+// edge of its grapheme to the other, and finds the character again from the middle of its box.
+void TesteAcessibilidade::cada_caractere_onde_se_pinta()
+{
+    QFETCH(QString, mensagem);
+
+    exibir_mensagem(mensagem);
+    QAccessibleTextInterface& texto = texto_da_transcricao();
+    const int inicio = caixa_mensagens->document()->lastBlock().previous().position();
+    QTextBoundaryFinder grafemas(QTextBoundaryFinder::Grapheme, mensagem);
+    QList<QRect> caixas;
+    for (int i = 0; i < mensagem.size(); ++i) {
+        grafemas.setPosition(i);
+        const int primeiro = inicio + (grafemas.isAtBoundary() ? i : int(grafemas.toPreviousBoundary()));
+        const QRect caractere = texto.characterRect(inicio + i);
+        QCOMPARE(caractere, texto.characterRect(primeiro));
+        if (primeiro != inicio + i) {
+            continue;
+        }
+        // The blank at which a line wraps is not painted: its box is the line's end.
+        if (mensagem.at(i).isSpace() && caractere.width() <= 1) {
+            continue;
+        }
+        QVERIFY2(caractere.width() > 1, qPrintable(QString::number(i)));
+        QCOMPARE(texto.offsetAtPoint(caractere.center()), primeiro);
+        for (const QRect& outra : caixas) {
+            const QRect comum = caractere.intersected(outra);
+            QVERIFY2(comum.width() <= 1 || comum.height() <= 1,
+                     qPrintable(QStringLiteral("the box of %1 overlaps another").arg(i)));
+        }
+        caixas.append(caractere);
+    }
 }
 
 QTEST_MAIN(TesteAcessibilidade)

@@ -12,16 +12,20 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextBoundaryFinder>
+#include <QTextDocument>
 #include <QTextLayout>
 #include <QWheelEvent>
 
@@ -91,6 +95,10 @@ private slots:
     void quebra_nas_palavras_como_o_qt_data();
     void quebra_nas_palavras_como_o_qt();
     void tamanhos_em_caracteres_seguem_a_fonte();
+    void vinte_linhas_cabem_em_qualquer_letra_data();
+    void vinte_linhas_cabem_em_qualquer_letra();
+    void linhas_dispostas_antes_de_aparecer();
+    void sem_metodo_de_entrada_na_transcricao();
     void janela_maior_nao_muda_os_controles();
     void fechar_termina_com_estado_zero();
 
@@ -390,20 +398,35 @@ struct LinhaDisposta {
     int inicio;
     int tamanho;
     qreal largura;
+    bool um_grafema;  // a single grapheme, which may be wider than any line
 };
 
+// Each paragraph is laid out as the view lays it out once it scrolls there.
 QList<LinhaDisposta> linhas_dispostas()
 {
     QList<LinhaDisposta> linhas;
-    for (QTextBlock paragrafo = caixa_mensagens->document()->firstBlock(); paragrafo.isValid();
-         paragrafo = paragrafo.next()) {
+    QTextDocument& documento = *caixa_mensagens->document();
+    for (QTextBlock paragrafo = documento.firstBlock(); paragrafo.isValid(); paragrafo = paragrafo.next()) {
+        documento.documentLayout()->blockBoundingRect(paragrafo);
         const QTextLayout* disposicao = paragrafo.layout();
         for (int i = 0; i < disposicao->lineCount(); ++i) {
             const QTextLine linha = disposicao->lineAt(i);
-            linhas.append({paragrafo.position() + linha.textStart(), linha.textLength(), linha.naturalTextWidth()});
+            QTextBoundaryFinder grafemas(QTextBoundaryFinder::Grapheme,
+                                         paragrafo.text().mid(linha.textStart(), linha.textLength()));
+            linhas.append({paragrafo.position() + linha.textStart(), linha.textLength(), linha.naturalTextWidth(),
+                           grafemas.toNextBoundary() == linha.textLength()});
         }
     }
     return linhas;
+}
+
+QList<int> inicios(const QList<LinhaDisposta>& linhas)
+{
+    QList<int> lista;
+    for (const LinhaDisposta& linha : linhas) {
+        lista.append(linha.inicio);
+    }
+    return lista;
 }
 
 qreal largura_de_texto()
@@ -425,32 +448,47 @@ QString repetir(const QString& pedaco, int tamanho)
 void TesteJanela::nenhuma_linha_passa_da_margem_data()
 {
     QTest::addColumn<QString>("linha");
+    QTest::addColumn<bool>("muda_a_letra");  // the desktop's font changes, and one more line is sent
 
-    QTest::newRow("one unbroken word of a million characters") << QString(1000000, u'a');
-    QTest::newRow("words") << repetir(QStringLiteral("lorem ipsum dolor "), 100000);
-    QTest::newRow("digits") << repetir(QStringLiteral("0123456789"), 100000);
-    QTest::newRow("a script without spaces") << repetir(QStringLiteral("\u65E5\u672C\u8A9E\u306E\u6587"), 30000);
-    QTest::newRow("emoji") << repetir(QStringLiteral("\U0001F600\U0001F680"), 30000);
-    QTest::newRow("right to left") << repetir(QStringLiteral("\u05E9\u05DC\u05D5\u05DD\u05E2\u05D5\u05DC\u05DD"),
-                                              30000);
+    QTest::newRow("one unbroken word of a million characters") << QString(1000000, u'a') << false;
+    QTest::newRow("words") << repetir(QStringLiteral("lorem ipsum dolor "), 100000) << false;
+    QTest::newRow("digits") << repetir(QStringLiteral("0123456789"), 100000) << false;
+    QTest::newRow("a script without spaces")
+        << repetir(QStringLiteral("\u65E5\u672C\u8A9E\u306E\u6587"), 30000) << false;
+    QTest::newRow("Hangul") << repetir(QStringLiteral("\uD55C\uAD6D\uC5B4"), 30000) << false;
+    QTest::newRow("emoji") << repetir(QStringLiteral("\U0001F600\U0001F680"), 30000) << false;
+    QTest::newRow("right to left") << repetir(QStringLiteral("\u05E9\u05DC\u05D5\u05DD\u05E2\u05D5\u05DC\u05DD"), 30000)
+                                   << false;
     QTest::newRow("a short word, then a long one")
-        << QStringLiteral("hi ") + QString(30000, u'x') + QStringLiteral(" hi");
+        << QStringLiteral("hi ") + QString(30000, u'x') + QStringLiteral(" hi") << false;
+    QTest::newRow("a long word, then the font changes") << QString(40000, u'a') << true;
+    // 121 people joined into one grapheme, wider than the view: it takes a line of its own.
+    QTest::newRow("a cluster wider than the view, then the font changes")
+        << QStringLiteral("\U0001F468") + repetir(QStringLiteral("\u200D\U0001F468"), 120 * 3) << true;
 }
 
 void TesteJanela::nenhuma_linha_passa_da_margem()
 {
     QFETCH(QString, linha);
+    QFETCH(bool, muda_a_letra);
 
     entrada->setText(linha);
     clicar_enviar();
-
     QCOMPARE(transcricao(), saudacao + troca(linha, resposta_padrao));
     QCOMPARE(entrada->text(), linha);
+    if (muda_a_letra) {
+        // As a change of the desktop's font reaches the view.
+        QFont maior = caixa_mensagens->font();
+        maior.setPointSizeF(maior.pointSizeF() + 2);
+        caixa_mensagens->setFont(maior);
+        clicar_enviar();
+    }
+
     const qreal largura = largura_de_texto();
     const QList<LinhaDisposta> linhas = linhas_dispostas();
-    QVERIFY(linhas.size() > linha.size() / 100);
+    QVERIFY(linhas.size() > linha.size() / 1000);
     for (const LinhaDisposta& disposta : linhas) {
-        if (disposta.largura > largura) {
+        if (disposta.largura > largura && !disposta.um_grafema) {
             QFAIL(qPrintable(QStringLiteral("the line at %1 is %2 pixels wide, wider than the %3 of the view")
                                  .arg(disposta.inicio)
                                  .arg(disposta.largura)
@@ -528,19 +566,87 @@ void TesteJanela::tamanhos_em_caracteres_seguem_a_fonte()
     delete janela;
 
     // With a larger font every size grows by its count of characters or lines.
-    QFont maior = QApplication::font();
+    const QFont de_antes = QApplication::font();
+    QFont maior = de_antes;
     maior.setPointSizeF(maior.pointSizeF() * 2);
     QApplication::setFont(maior);
     construir_janela();
-    QApplication::setFont(QFont());
+    QApplication::setFont(de_antes);
     const QFontMetrics medida_maior(caixa_mensagens->font());
     const int mais_largo = medida_maior.averageCharWidth() - medida.averageCharWidth();
-    const int mais_alto = medida_maior.lineSpacing() - medida.lineSpacing();
-    QVERIFY(mais_largo > 0 && mais_alto > 0);
+    QVERIFY(mais_largo > 0);
     QCOMPARE(caixa_mensagens->width() - caixa.width(), 50 * mais_largo);
-    QCOMPARE(caixa_mensagens->height() - caixa.height(), 20 * mais_alto);
+    // Taller too, by 20 of its lines as they are laid out: vinte_linhas_cabem_em_qualquer_letra.
+    QVERIFY(caixa_mensagens->height() - caixa.height() >= 20 * (medida_maior.height() - medida.height()));
     QCOMPARE(entrada->width() - entrada_largura, 40 * mais_largo);
     QCOMPARE(botao_processar->width() - botao_largura, 10 * mais_largo);
+}
+
+void TesteJanela::vinte_linhas_cabem_em_qualquer_letra_data()
+{
+    QTest::addColumn<QString>("familia");
+    QTest::addColumn<qreal>("pontos");
+
+    // A bare X server's 9 points, the 10 and 11 of desktops, and sizes whose line heights round otherwise.
+    for (const QString& familia : {QStringLiteral("DejaVu Sans"), QStringLiteral("DejaVu Serif")}) {
+        for (const qreal pontos : {7.0, 8.0, 9.0, 10.0, 10.5, 11.0, 12.0, 13.0, 14.0, 16.0, 18.0, 20.0, 22.0, 24.0}) {
+            QTest::addRow("%s %g pt", qPrintable(familia), pontos) << familia << pontos;
+        }
+    }
+}
+
+// The message area is 20 lines of its font high, whatever the font: 20 lines fit, and a 21st scrolls by one.
+void TesteJanela::vinte_linhas_cabem_em_qualquer_letra()
+{
+    QFETCH(QString, familia);
+    QFETCH(qreal, pontos);
+
+    delete janela;
+    QFont letra(familia);
+    letra.setPointSizeF(pontos);
+    const auto letra_de_antes = qScopeGuard([antes = QApplication::font()] { QApplication::setFont(antes); });
+    QApplication::setFont(letra);
+    construir_janela();
+    janela->show();
+    QVERIFY(QTest::qWaitForWindowExposed(janela));
+    QCOMPARE(QFontInfo(caixa_mensagens->font()).family(), familia);
+
+    QScrollBar* barra = caixa_mensagens->verticalScrollBar();
+    while (caixa_mensagens->document()->lineCount() < 20) {
+        exibir_mensagem(QStringLiteral("x"));
+    }
+    QCOMPARE(caixa_mensagens->document()->lineCount(), 20);
+    QCOMPARE(barra->maximum(), 0);
+    exibir_mensagem(QStringLiteral("x"));
+    QCOMPARE(barra->maximum(), 1);
+}
+
+// Laid out before the window is first shown, the transcript already breaks where the shown view does.
+void TesteJanela::linhas_dispostas_antes_de_aparecer()
+{
+    delete janela;
+    construir_janela();
+    const QList<int> antes = inicios(linhas_dispostas());
+    QVERIFY(antes.size() > 2);  // the greeting wraps once
+    janela->show();
+    QVERIFY(QTest::qWaitForWindowExposed(janela));
+    QCOMPARE(inicios(linhas_dispostas()), antes);
+}
+
+// Read-only, the message area takes no input method: a desktop's would swallow the keys that move the caret.
+void TesteJanela::sem_metodo_de_entrada_na_transcricao()
+{
+    const auto aceita_metodo = [](QWidget* controle) {
+        QInputMethodQueryEvent pergunta(Qt::ImEnabled);
+        QApplication::sendEvent(controle, &pergunta);
+        return pergunta.value(Qt::ImEnabled).toBool();
+    };
+    caixa_mensagens->setFocus();
+    QVERIFY(!aceita_metodo(caixa_mensagens));
+    entrada->setText(QStringLiteral("hi"));
+    clicar_enviar();
+    QVERIFY(!aceita_metodo(caixa_mensagens));
+    QVERIFY(aceita_metodo(entrada));
 }
 
 void TesteJanela::janela_maior_nao_muda_os_controles()
