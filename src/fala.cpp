@@ -2,6 +2,8 @@
 //
 // SPDX-License-Identifier: GPL-3.0-or-later
 
+// Speech output: runs the speech command with the voice and the reply as words of their own, no shell
+// between, and waits for it to end.
 #include "fala.h"
 
 #include <QByteArray>

@@ -2,6 +2,8 @@
 //
 // SPDX-License-Identifier: GPL-3.0-or-later
 
+// The reply engine: the click's handler reads the typed line, trims it, picks one of the three replies
+// by comparing it with two known phrases, writes both lines to the transcript and has the reply spoken.
 #include "respostas.h"
 
 #include "fala.h"

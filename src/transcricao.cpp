@@ -30,13 +30,24 @@
 
 namespace {
 
-// Qt's layout breaks Korean at spaces, as Korean is written, and not between syllables, where the line
-// breaking rules of Unicode allow it: it takes Hangul for letters of a word.
 bool hangul(QChar caractere)
 {
     const char16_t c = caractere.unicode();
     return (0x1100 <= c && c <= 0x11FF) || (0x3130 <= c && c <= 0x318F) || (0xA960 <= c && c <= 0xA97F) ||
            (0xAC00 <= c && c <= 0xD7A3) || (0xD7B0 <= c && c <= 0xD7FF);
+}
+
+// Qt's layout breaks Korean at spaces, as Korean is written, and not between syllables, where the line
+// breaking rules of Unicode allow it: it takes Hangul for letters of a word, which break only beside an
+// ideograph or kana.
+bool quebra_que_o_qt_ve(QChar antes, QChar depois)
+{
+    if (!hangul(antes) && !hangul(depois)) {
+        return true;
+    }
+    const QChar outro = hangul(antes) ? depois : antes;
+    const QChar::Script escrita = outro.script();
+    return escrita == QChar::Script_Han || escrita == QChar::Script_Hiragana || escrita == QChar::Script_Katakana;
 }
 
 // True when a word ends inside [inicio, fim] where Qt's layout would break it: a break opportunity that its
@@ -49,15 +60,28 @@ bool palavra_termina_em(QTextBoundaryFinder& quebras, const QString& texto, int 
             return true;
         }
         quebras.setPosition(posicao);
-        if (quebras.isAtBoundary() && !hangul(antes) && (posicao == texto.size() || !hangul(texto.at(posicao)))) {
+        if (quebras.isAtBoundary() && (posicao == texto.size() || quebra_que_o_qt_ve(antes, texto.at(posicao)))) {
             return true;
         }
     }
     return false;
 }
 
+// True when Qt's layout may break the line at the position, after a character that is not a blank: breaking
+// there by words then gives the same line as breaking anywhere.
+bool quebra_depois_de_letra(QTextBoundaryFinder& quebras, const QString& texto, int posicao)
+{
+    if (posicao == texto.size()) {
+        return true;
+    }
+    const QChar antes = texto.at(posicao - 1);
+    quebras.setPosition(posicao);
+    return !antes.isSpace() && quebras.isAtBoundary() && quebra_que_o_qt_ve(antes, texto.at(posicao));
+}
+
 // A line is first filled anywhere, which reads only what fits, and laid out again by words only when a word
-// ends inside it; a word that does not fit the line by itself is then broken anywhere after all.
+// ends inside it, short of where it was filled; a word that does not fit the line by itself is then broken
+// anywhere after all.
 void quebrar_linha(QTextLayout& disposicao, QTextLine& linha, qreal largura, QTextBoundaryFinder& quebras,
                    const QString& texto)
 {
@@ -69,7 +93,8 @@ void quebrar_linha(QTextLayout& disposicao, QTextLine& linha, qreal largura, QTe
     };
     dispor(QTextOption::WrapAnywhere);
     const int inicio = linha.textStart();
-    if (palavra_termina_em(quebras, texto, inicio, inicio + linha.textLength())) {
+    const int fim = inicio + linha.textLength();
+    if (!quebra_depois_de_letra(quebras, texto, fim) && palavra_termina_em(quebras, texto, inicio, fim)) {
         dispor(QTextOption::WordWrap);
         if (linha.naturalTextWidth() > linha.width()) {
             dispor(QTextOption::WrapAnywhere);

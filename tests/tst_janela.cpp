@@ -511,6 +511,8 @@ void TesteJanela::quebra_nas_palavras_como_o_qt_data()
     QTest::newRow("right to left words") << repetir(
         QStringLiteral("\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD "), 300);
     QTest::newRow("emoji") << repetir(QStringLiteral("\U0001F600"), 400);
+    QTest::newRow("Korean words") << repetir(QStringLiteral("\uD55C\uAD6D\uC5B4 \uBB38\uC7A5\uC785\uB2C8\uB2E4 "), 400);
+    QTest::newRow("Hangul beside ideographs") << repetir(QStringLiteral("\uD55C\uAD6D\u65E5\u672C"), 400);
     QTest::newRow("tabs, no-break spaces and hyphens")
         << QStringLiteral("a\tb  c\u00A0d ") + QString(80, u'z') + u'-' + QString(80, u'w');
 }
