@@ -20,6 +20,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
 #include <X11/Xlib.h>
@@ -243,17 +246,104 @@ BENCHMARK(clique)
     ->Repetitions(3)
     ->ReportAggregatesOnly(true);
 
+// One long paragraph of each kind of text, laid out as it is appended and laid out again after a change of
+// font, beside Qt's own one-pass layout of the same text breaking anywhere, which is linear: the floor.
+enum class Texto { palavras, palavra_inteira, hangul, cjk };
+enum class Caminho { acrescentar, mudar_a_letra, piso };
+
+QString texto_longo(Texto tipo, int tamanho)
+{
+    const std::map<Texto, QString> pedacos = {{Texto::palavras, QStringLiteral("lorem ipsum ")},
+                                              {Texto::palavra_inteira, QStringLiteral("a")},
+                                              {Texto::hangul, QStringLiteral("\uD55C\uAD6D\uC5B4")},
+                                              {Texto::cjk, QStringLiteral("\u65E5\u672C\u8A9E\u306E\u6587")}};
+    QString texto;
+    texto.reserve(tamanho + 16);
+    while (texto.size() < tamanho) {
+        texto += pedacos.at(tipo);
+    }
+    texto.truncate(tamanho);
+    return texto;
+}
+
+void dispor_como_o_qt(const QString& texto)
+{
+    const qreal largura = caixa_mensagens->viewport()->width() - 2 * caixa_mensagens->document()->documentMargin();
+    QTextLayout disposicao(texto, caixa_mensagens->font(), caixa_mensagens->viewport());
+    QTextOption opcao;
+    opcao.setWrapMode(QTextOption::WrapAnywhere);
+    disposicao.setTextOption(opcao);
+    disposicao.beginLayout();
+    qreal altura = 0;
+    for (QTextLine linha = disposicao.createLine(); linha.isValid(); linha = disposicao.createLine()) {
+        linha.setLeadingIncluded(true);
+        linha.setLineWidth(largura);
+        linha.setPosition(QPointF(0, altura));
+        altura += linha.height();
+    }
+    disposicao.endLayout();
+}
+
+void disposicao(benchmark::State& estado)
+{
+    const QString texto = texto_longo(Texto(estado.range(1)), int(estado.range(0)));
+    const auto caminho = Caminho(estado.range(2));
+    while (estado.KeepRunning()) {
+        estado.PauseTiming();
+        construir_janela();
+        janela->show();
+        if (caminho == Caminho::mudar_a_letra) {
+            exibir_mensagem(texto);
+        }
+        QApplication::processEvents();
+        QFont maior = caixa_mensagens->font();
+        maior.setPointSizeF(maior.pointSizeF() + 1);
+        estado.ResumeTiming();
+        switch (caminho) {
+        case Caminho::acrescentar:
+            exibir_mensagem(texto);
+            break;
+        case Caminho::mudar_a_letra: {
+            // The view lays out what it shows; here every paragraph is asked for, as scrolling through would.
+            caixa_mensagens->setFont(maior);
+            QTextDocument& documento = *caixa_mensagens->document();
+            for (QTextBlock paragrafo = documento.firstBlock(); paragrafo.isValid(); paragrafo = paragrafo.next()) {
+                documento.documentLayout()->blockBoundingRect(paragrafo);
+            }
+            break;
+        }
+        case Caminho::piso:
+            dispor_como_o_qt(texto);
+            break;
+        }
+        estado.PauseTiming();
+        fechar();
+        estado.ResumeTiming();
+    }
+}
+BENCHMARK(disposicao)
+    ->ArgsProduct({{100000, 1000000},
+                   {int(Texto::palavras), int(Texto::palavra_inteira), int(Texto::hangul), int(Texto::cjk)},
+                   {int(Caminho::acrescentar), int(Caminho::mudar_a_letra), int(Caminho::piso)}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+
 // Collects the median of Google Benchmark's repetitions, by benchmark name, to print as figures.
 class Relator : public benchmark::BenchmarkReporter {
 public:
     std::map<std::string, double> tempos;
+    std::map<std::string, std::string> unidades;
 
     bool ReportContext(const Context& /*contexto*/) override { return true; }
     void ReportRuns(const std::vector<Run>& execucoes) override
     {
         for (const Run& execucao : execucoes) {
             if (execucao.aggregate_name == "median") {
-                tempos[execucao.run_name.function_name + "/" + execucao.run_name.args] = execucao.GetAdjustedRealTime();
+                const std::string nome = execucao.run_name.function_name + "/" + execucao.run_name.args;
+                tempos[nome] = execucao.GetAdjustedRealTime();
+                unidades[nome] = benchmark::GetTimeUnitString(execucao.time_unit);
             }
         }
     }
@@ -302,23 +392,36 @@ int main(int argc, char* argv[])
     if (argc == 2 && std::string(argv[1]) == "--janela-simples") {
         return janela_simples(argc, argv);
     }
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: bench PATH-OF-OMBRELIX   (with DISPLAY set to an X server)\n");
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: bench PATH-OF-OMBRELIX [--benchmark_filter=REGEX]   (with DISPLAY set to an "
+                             "X server)\n");
         return 2;
     }
-    comparar_partidas(argv[1], argv[0]);
+    // A filter measures only the benchmarks it names, and not the start-up.
+    const bool filtrado = argc > 2;
+    if (!filtrado) {
+        comparar_partidas(argv[1], argv[0]);
+    }
 
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qInstallMessageHandler(sem_avisos_de_tamanho);
     int qt_argc = 1;
     QApplication aplicacao(qt_argc, argv);
-    int gb_argc = 1;
-    benchmark::Initialize(&gb_argc, argv);
+    std::vector<char*> gb_argv = {argv[0]};
+    gb_argv.insert(gb_argv.end(), argv + 2, argv + argc);
+    int gb_argc = int(gb_argv.size());
+    benchmark::Initialize(&gb_argc, gb_argv.data());
     QTemporaryDir pasta;
     calar_a_fala(pasta);
     Relator relator;
     benchmark::RunSpecifiedBenchmarks(&relator);
     std::map<std::string, double>& t = relator.tempos;
+    if (filtrado) {
+        for (const auto& [nome, tempo] : t) {
+            figura(nome, tempo, relator.unidades[nome].c_str());
+        }
+        return 0;
+    }
     for (const char* linhas : {"1000", "10000", "100000"}) {
         figura(std::string("exchange_at_") + linhas + "_lines", t[std::string("troca/") + linhas], "us");
     }
@@ -337,6 +440,29 @@ int main(int argc, char* argv[])
     const auto clique_de = [&](int tipo) { return t["clique/1000000/" + std::to_string(tipo)]; };
     figura("click_ratio_unbroken_to_words_at_1000000",
            clique_de(int(Linha::palavra_inteira)) / clique_de(int(Linha::palavras)), "x");
+    const std::map<std::string, Texto> textos = {{"words", Texto::palavras},
+                                                 {"unbroken", Texto::palavra_inteira},
+                                                 {"hangul", Texto::hangul},
+                                                 {"cjk", Texto::cjk}};
+    const std::map<std::string, Caminho> caminhos = {
+        {"append", Caminho::acrescentar}, {"font_change", Caminho::mudar_a_letra}, {"floor", Caminho::piso}};
+    for (const auto& [texto, tipo] : textos) {
+        const auto tempo = [&, tipo = tipo](Caminho caminho, const char* tamanho) {
+            return t[std::string("disposicao/") + tamanho + "/" + std::to_string(int(tipo)) + "/" +
+                     std::to_string(int(caminho))];
+        };
+        for (const auto& [nome, caminho] : caminhos) {
+            for (const char* tamanho : {"100000", "1000000"}) {
+                figura("layout_" + texto + "_" + nome + "_" + tamanho + "_chars", tempo(caminho, tamanho), "ms");
+            }
+            figura("layout_" + texto + "_" + nome + "_ratio_1000000_to_100000",
+                   tempo(caminho, "1000000") / tempo(caminho, "100000"), "x");
+            if (caminho != Caminho::piso) {
+                figura("layout_" + texto + "_" + nome + "_to_floor_at_1000000",
+                       tempo(caminho, "1000000") / tempo(Caminho::piso, "1000000"), "x");
+            }
+        }
+    }
     memoria_por_trocas();
     return 0;
 }
