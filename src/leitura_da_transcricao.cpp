@@ -79,11 +79,23 @@ public:
     int cursorPosition() const override { return caixa().textCursor().position(); }
     void setCursorPosition(int posicao) override { caixa().setTextCursor(cursor_em(posicao)); }
 
+    // Read paragraph by paragraph: a cursor would find the x of each end on its line, laying it out first.
     QString text(int inicio, int fim) const override
     {
-        QTextCursor cursor = cursor_em(inicio);
-        cursor.setPosition(limitar(fim), QTextCursor::KeepAnchor);
-        return cursor.selectedText().replace(QChar::ParagraphSeparator, u'\n');
+        inicio = limitar(inicio);
+        fim = limitar(fim);
+        QString texto;
+        for (QTextBlock paragrafo = caixa().document()->findBlock(inicio);
+             paragrafo.isValid() && paragrafo.position() < fim; paragrafo = paragrafo.next()) {
+            const int de = std::max(inicio, paragrafo.position()) - paragrafo.position();
+            const int ate = std::min(fim, paragrafo.position() + paragrafo.length()) - paragrafo.position();
+            const int ate_o_texto = std::min(ate, paragrafo.length() - 1);
+            texto += QStringView(paragrafo.text()).mid(de, ate_o_texto - de);
+            if (ate > ate_o_texto) {
+                texto += u'\n';
+            }
+        }
+        return texto;
     }
 
     QString textBeforeOffset(int posicao, QAccessible::TextBoundaryType fronteira, int* inicio, int* fim) const override
