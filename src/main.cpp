@@ -8,11 +8,14 @@
 
 #include <QAccessibleWidget>
 #include <QApplication>
+#include <QDirIterator>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QImageReader>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -457,8 +460,16 @@ int main(int argc, char* argv[])
     // on X11, the app_id on Wayland.
     QApplication::setApplicationName(QStringLiteral(OMBRELIX_ID));
     QApplication::setDesktopFileName(QStringLiteral(OMBRELIX_ID));
-    QApplication::setWindowIcon(
-        QIcon::fromTheme(QStringLiteral(OMBRELIX_ID), QIcon(QStringLiteral(":/icons/" OMBRELIX_ID ".svg"))));
+    // The icon is built in, as PNG at each size of the hicolor theme, which Qt reads without a plugin as it
+    // cannot read SVG. No icon theme is searched, and the format is given rather than guessed by loading
+    // every image plugin: either one made the window open a tenth to a third later.
+    QIcon icone;
+    for (QDirIterator png(QStringLiteral(":/icons"), QDir::Files, QDirIterator::Subdirectories); png.hasNext();) {
+        QImageReader leitor(png.next(), "png");
+        leitor.setAutoDetectImageFormat(false);
+        icone.addPixmap(QPixmap::fromImage(leitor.read()));
+    }
+    QApplication::setWindowIcon(icone);
 #endif
     construir_janela();
     janela->show();
