@@ -460,9 +460,9 @@ int main(int argc, char* argv[])
     // on X11, the app_id on Wayland.
     QApplication::setApplicationName(QStringLiteral(OMBRELIX_ID));
     QApplication::setDesktopFileName(QStringLiteral(OMBRELIX_ID));
-    // The icon is built in, as PNG at each size of the hicolor theme, which Qt reads without a plugin as it
-    // cannot read SVG. No icon theme is searched, and the format is given rather than guessed by loading
-    // every image plugin: either one made the window open a tenth to a third later.
+    // The icon is built in, as PNG at the hicolor theme's sizes up to 64 pixels, which Qt reads without a
+    // plugin as it cannot read SVG. No icon theme is searched, and the format is given rather than guessed
+    // by loading every image plugin: either one made the window open a tenth to a third later.
     QIcon icone;
     for (QDirIterator png(QStringLiteral(":/icons"), QDir::Files, QDirIterator::Subdirectories); png.hasNext();) {
         QImageReader leitor(png.next(), "png");
