@@ -63,6 +63,10 @@ install(CODE "
 ")
 
 install(FILES data/${OMBRELIX_ID}.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+foreach(lado ${OMBRELIX_LADOS_ICONE})
+  install(FILES data/hicolor/${lado}x${lado}/apps/${OMBRELIX_ID}.png
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${lado}x${lado}/apps)
+endforeach()
 configure_file(data/${OMBRELIX_ID}.metainfo.xml ${CMAKE_BINARY_DIR}/${OMBRELIX_ID}.metainfo.xml @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/${OMBRELIX_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 
@@ -87,7 +91,7 @@ if(NOT entrada_mais_nova MATCHES "^ombrelix \\(${PROJECT_VERSION}\\) ")
 endif()
 
 # make package: a Debian package whose dependencies dpkg-shlibdeps finds, plus what Qt (its platform
-# and SVG plugins) and espeak-ng load at run time.
+# plugins) and espeak-ng load at run time. The window's icon is PNG, which Qt reads without a plugin.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ombrelix)
 set(CPACK_PACKAGE_VENDOR Ombrelix)
@@ -108,7 +112,7 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6svg6, espeak-ng-data")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, espeak-ng-data")
 # Without it, a Wayland session runs the program through XWayland.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-wayland)
 include(CPack)

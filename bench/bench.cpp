@@ -8,14 +8,14 @@
 // Prints one line a figure: "name: value unit".
 //
 // Start-up runs each program under an X server of the benchmark's own and takes the time from starting
-// it to its window being mapped; the exchanges run in-process on the offscreen platform.
+// it to its window being mapped, and its peak memory then; the bare window is a program of its own,
+// janela_simples, built beside the benchmark. The exchanges run in-process on the offscreen platform.
 #include "main.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QFile>
-#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -23,7 +23,6 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
-#include <QVBoxLayout>
 
 #include <X11/Xlib.h>
 #include <malloc.h>
@@ -47,7 +46,7 @@ namespace {
 
 using relogio = std::chrono::steady_clock;
 
-constexpr int partidas = 21;  // start-ups measured for each program; the median is reported
+constexpr int partidas = 41;  // start-ups measured for each program; the medians are reported
 const QString linha_usuario = QStringLiteral("Voc\u00EA: How are you?");
 const QString linha_resposta = QStringLiteral("Ombrelix: I'm fine! Thank you to ask!");
 
@@ -61,22 +60,6 @@ double mediana(std::vector<double> valores)
 {
     std::sort(valores.begin(), valores.end());
     return valores[valores.size() / 2];
-}
-
-// The bare window: the same four widgets in the same two rows, with Qt's defaults.
-int janela_simples(int argc, char* argv[])
-{
-    QApplication aplicacao(argc, argv);
-    QWidget janela;
-    auto* coluna = new QVBoxLayout(&janela);
-    coluna->addWidget(new QPlainTextEdit(&janela));
-    auto* linha = new QWidget(&janela);
-    coluna->addWidget(linha);
-    auto* fileira = new QHBoxLayout(linha);
-    fileira->addWidget(new QLineEdit(linha));
-    fileira->addWidget(new QPushButton(QStringLiteral("Enviar"), linha));
-    janela.show();
-    return QApplication::exec();
 }
 
 long pico_memoria_kib(pid_t processo)
@@ -125,6 +108,13 @@ Partida medir_partida(Display* tela, std::vector<std::string> comando)
     return {segundos, memoria};
 }
 
+// The bare window, janela_simples, lies in the benchmark's own folder.
+std::string janela_simples_ao_lado(const std::string& este_programa)
+{
+    const std::string::size_type barra = este_programa.rfind('/');
+    return (barra == std::string::npos ? std::string(".") : este_programa.substr(0, barra)) + "/janela_simples";
+}
+
 void comparar_partidas(const std::string& ombrelix, const std::string& este_programa)
 {
     Display* tela = XOpenDisplay(nullptr);
@@ -132,32 +122,37 @@ void comparar_partidas(const std::string& ombrelix, const std::string& este_prog
         std::fprintf(stderr, "bench: cannot open the X display\n");
         std::exit(1);
     }
-    std::map<std::string, std::vector<Partida>> medidas;
-    // Taken in turn, so that whatever else the machine does falls on both alike.
+    const std::string simples = janela_simples_ao_lado(este_programa);
+    // A first start of each, not counted, reads the programs and their libraries into the page cache.
+    medir_partida(tela, {ombrelix});
+    medir_partida(tela, {simples});
+    // Taken in turn, so that whatever else the machine does falls on both alike; each ratio is the
+    // median of the two programs' ratios start by start, which a busy moment moves less than a median
+    // of each apart.
+    std::vector<double> tempo_ombrelix;
+    std::vector<double> tempo_simples;
+    std::vector<double> memoria_ombrelix;
+    std::vector<double> memoria_simples;
+    std::vector<double> razao_tempo;
+    std::vector<double> razao_memoria;
     for (int i = 0; i < partidas; ++i) {
-        medidas["ombrelix"].push_back(medir_partida(tela, {ombrelix}));
-        medidas["bare"].push_back(medir_partida(tela, {este_programa, "--janela-simples"}));
+        const Partida o = medir_partida(tela, {ombrelix});
+        const Partida s = medir_partida(tela, {simples});
+        tempo_ombrelix.push_back(o.segundos * 1e3);
+        tempo_simples.push_back(s.segundos * 1e3);
+        memoria_ombrelix.push_back(double(o.memoria_kib) / 1024.0);
+        memoria_simples.push_back(double(s.memoria_kib) / 1024.0);
+        razao_tempo.push_back(o.segundos / s.segundos);
+        razao_memoria.push_back(double(o.memoria_kib) / double(s.memoria_kib));
     }
     XCloseDisplay(tela);
 
-    std::map<std::string, double> tempo;
-    std::map<std::string, double> memoria;
-    for (const auto& [nome, lista] : medidas) {
-        std::vector<double> t;
-        std::vector<double> m;
-        for (const Partida& p : lista) {
-            t.push_back(p.segundos * 1e3);
-            m.push_back(double(p.memoria_kib) / 1024.0);
-        }
-        tempo[nome] = mediana(t);
-        memoria[nome] = mediana(m);
-    }
-    figura("startup_ombrelix", tempo["ombrelix"], "ms");
-    figura("startup_bare_window", tempo["bare"], "ms");
-    figura("startup_ratio", tempo["ombrelix"] / tempo["bare"], "x");
-    figura("peak_memory_ombrelix", memoria["ombrelix"], "MiB");
-    figura("peak_memory_bare_window", memoria["bare"], "MiB");
-    figura("peak_memory_ratio", memoria["ombrelix"] / memoria["bare"], "x");
+    figura("startup_ombrelix", mediana(tempo_ombrelix), "ms");
+    figura("startup_bare_window", mediana(tempo_simples), "ms");
+    figura("startup_ratio", mediana(razao_tempo), "x");
+    figura("peak_memory_ombrelix", mediana(memoria_ombrelix), "MiB");
+    figura("peak_memory_bare_window", mediana(memoria_simples), "MiB");
+    figura("peak_memory_ratio", mediana(razao_memoria), "x");
 }
 
 void abrir_com_linhas(int linhas)
@@ -389,9 +384,6 @@ void sem_avisos_de_tamanho(QtMsgType tipo, const QMessageLogContext& contexto, c
 
 int main(int argc, char* argv[])
 {
-    if (argc == 2 && std::string(argv[1]) == "--janela-simples") {
-        return janela_simples(argc, argv);
-    }
     if (argc < 2) {
         std::fprintf(stderr, "usage: bench PATH-OF-OMBRELIX [--benchmark_filter=REGEX]   (with DISPLAY set to an "
                              "X server)\n");

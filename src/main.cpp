@@ -12,10 +12,13 @@
 
 #include <QAccessibleWidget>
 #include <QApplication>
+#include <QDirIterator>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QImageReader>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStyle>
@@ -179,8 +182,16 @@ int main(int argc, char* argv[])
     // on X11, the app_id on Wayland.
     QApplication::setApplicationName(QStringLiteral(OMBRELIX_ID));
     QApplication::setDesktopFileName(QStringLiteral(OMBRELIX_ID));
-    QApplication::setWindowIcon(
-        QIcon::fromTheme(QStringLiteral(OMBRELIX_ID), QIcon(QStringLiteral(":/icons/" OMBRELIX_ID ".svg"))));
+    // The icon is built in, as PNG at the hicolor theme's sizes up to 64 pixels, which Qt reads without a
+    // plugin as it cannot read SVG. No icon theme is searched, and the format is given rather than guessed
+    // by loading every image plugin: either one made the window open a tenth to a third later.
+    QIcon icone;
+    for (QDirIterator png(QStringLiteral(":/icons"), QDir::Files, QDirIterator::Subdirectories); png.hasNext();) {
+        QImageReader leitor(png.next(), "png");
+        leitor.setAutoDetectImageFormat(false);
+        icone.addPixmap(QPixmap::fromImage(leitor.read()));
+    }
+    QApplication::setWindowIcon(icone);
 #endif
     construir_janela();
     janela->show();

@@ -91,6 +91,34 @@ private slots:
         QVERIFY(ler(entrada_desktop()).contains(QStringLiteral("\nIcon=") + id + u'\n'));
     }
 
+    // Beside the SVG, a PNG in each fixed size of the theme, for whatever reads no SVG; a desktop picks
+    // the folder by the size that it names, so the picture must be of that size. A PNG gives its width and
+    // height in its first chunk, IHDR, as 32-bit big-endian numbers.
+    void icone_png_em_cada_tamanho_data()
+    {
+        QTest::addColumn<int>("lado");
+        for (const int lado : {16, 24, 32, 48, 64, 128, 256}) {
+            QTest::addRow("%dx%d", lado, lado) << lado;
+        }
+    }
+
+    void icone_png_em_cada_tamanho()
+    {
+        QFETCH(int, lado);
+        QFile png(em(QStringLiteral("share/icons/hicolor/%1x%1/apps/").arg(lado) + id + QStringLiteral(".png")));
+        QVERIFY2(png.open(QIODevice::ReadOnly), qPrintable(png.fileName()));
+        const QByteArray inicio = png.read(24);
+        QVERIFY(inicio.size() == 24);
+        QCOMPARE(inicio.first(8), QByteArray("\x89PNG\r\n\x1a\n"));
+        QCOMPARE(inicio.mid(12, 4), QByteArray("IHDR"));
+        const auto numero = [&inicio](int posicao) {
+            return (quint32(quint8(inicio[posicao])) << 24) | (quint32(quint8(inicio[posicao + 1])) << 16) |
+                   (quint32(quint8(inicio[posicao + 2])) << 8) | quint32(quint8(inicio[posicao + 3]));
+        };
+        QCOMPARE(numero(16), quint32(lado));
+        QCOMPARE(numero(20), quint32(lado));
+    }
+
     // The desktop entry starts the launcher, which finds the system's `say` first and the project's
     // only where the system has none. A stand-in for the program reports which one it would run.
     void lancador_prefere_o_say_do_sistema_data()
