@@ -138,15 +138,17 @@ void TesteWayland::anuncia_o_id_e_fecha_com_estado_zero()
     programa.start(QStringLiteral(OMBRELIX_PROGRAMA), {});
     QVERIFY(programa.waitForStarted());
 
-    // The window is up once it has drawn itself into a buffer.
+    // The window is up once it has drawn itself into a buffer. libwayland writes a request after "-> "
+    // and an event after the time (and, since 1.23, the queue's name); an object is interface@id, or
+    // interface#id since 1.23.
     QString protocolo;
-    const QRegularExpression desenhada(QStringLiteral("-> wl_surface@\\d+\\.attach\\(wl_buffer@"));
+    const QRegularExpression desenhada(QStringLiteral("-> wl_surface[@#]\\d+\\.attach\\(wl_buffer[@#]"));
     QTRY_VERIFY_WITH_TIMEOUT((protocolo += QString::fromUtf8(programa.readAllStandardError())).contains(desenhada) ||
                                  programa.state() == QProcess::NotRunning,
                              espera_ms);
     QVERIFY2(programa.state() == QProcess::Running, qPrintable(protocolo));
     const QRegularExpressionMatch id_anunciado =
-        QRegularExpression(QStringLiteral("-> xdg_toplevel@(\\d+)\\.set_app_id\\(\"org\\.ombrelix\\.Ombrelix\"\\)"))
+        QRegularExpression(QStringLiteral("-> xdg_toplevel[@#](\\d+)\\.set_app_id\\(\"org\\.ombrelix\\.Ombrelix\"\\)"))
             .match(protocolo);
     QVERIFY2(id_anunciado.hasMatch(), qPrintable(protocolo));
 
@@ -154,7 +156,7 @@ void TesteWayland::anuncia_o_id_e_fecha_com_estado_zero()
     const bool terminou = programa.waitForFinished(espera_ms);
     protocolo += QString::fromUtf8(programa.readAllStandardError());
     QVERIFY2(terminou, qPrintable(protocolo.right(800)));  // the protocol's last words
-    QVERIFY(protocolo.contains(QRegularExpression(QStringLiteral("\\] xdg_toplevel@") + id_anunciado.captured(1) +
+    QVERIFY(protocolo.contains(QRegularExpression(QStringLiteral("[\\]}] xdg_toplevel[@#]") + id_anunciado.captured(1) +
                                                   QStringLiteral("\\.close\\(\\)"))));
     QCOMPARE(programa.exitStatus(), QProcess::NormalExit);
     QCOMPARE(programa.exitCode(), 0);
