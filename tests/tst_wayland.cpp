@@ -18,6 +18,7 @@
 #include <QTest>
 
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -61,6 +62,9 @@ bool compositor_responde(const QString& caminho)
     if (soquete < 0) {
         return false;
     }
+    // A compositor that takes the connection and never answers fails the test, not hangs it.
+    const timeval guarda{espera_ms / 1000, 0};
+    ::setsockopt(soquete, SOL_SOCKET, SO_RCVTIMEO, &guarda, sizeof guarda);
     // wl_display (object 1), request 0 (sync), of 12 bytes, with the new wl_callback's id 2.
     const std::array<std::uint32_t, 3> sync = {1, (12U << 16) | 0U, 2};
     bool respondeu = false;
