@@ -147,9 +147,11 @@ void TesteWayland::anuncia_o_id_e_fecha_com_estado_zero()
     // interface#id since 1.23.
     QString protocolo;
     const QRegularExpression desenhada(QStringLiteral("-> wl_surface[@#]\\d+\\.attach\\(wl_buffer[@#]"));
-    QTRY_VERIFY_WITH_TIMEOUT((protocolo += QString::fromUtf8(programa.readAllStandardError())).contains(desenhada) ||
-                                 programa.state() == QProcess::NotRunning,
-                             espera_ms);
+    const auto desenhou = [&] {
+        protocolo += QString::fromUtf8(programa.readAllStandardError());
+        return protocolo.contains(desenhada);
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(desenhou() || programa.state() == QProcess::NotRunning, espera_ms);
     QVERIFY2(programa.state() == QProcess::Running, qPrintable(protocolo));
     const QRegularExpressionMatch id_anunciado =
         QRegularExpression(QStringLiteral("-> xdg_toplevel[@#](\\d+)\\.set_app_id\\(\"org\\.ombrelix\\.Ombrelix\"\\)"))
