@@ -444,14 +444,15 @@ int main(int argc, char* argv[])
                      std::to_string(int(caminho))];
         };
         for (const auto& [nome, caminho] : caminhos) {
+            std::string linha = "layout_";
+            linha.append(texto).append("_").append(nome);
             for (const char* tamanho : {"100000", "1000000"}) {
-                figura("layout_" + texto + "_" + nome + "_" + tamanho + "_chars", tempo(caminho, tamanho), "ms");
+                figura(linha + "_" + tamanho + "_chars", tempo(caminho, tamanho), "ms");
             }
-            figura("layout_" + texto + "_" + nome + "_ratio_1000000_to_100000",
-                   tempo(caminho, "1000000") / tempo(caminho, "100000"), "x");
+            figura(linha + "_ratio_1000000_to_100000", tempo(caminho, "1000000") / tempo(caminho, "100000"), "x");
             if (caminho != Caminho::piso) {
-                figura("layout_" + texto + "_" + nome + "_to_floor_at_1000000",
-                       tempo(caminho, "1000000") / tempo(Caminho::piso, "1000000"), "x");
+                figura(linha + "_to_floor_at_1000000", tempo(caminho, "1000000") / tempo(Caminho::piso, "1000000"),
+                       "x");
             }
         }
     }
