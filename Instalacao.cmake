@@ -87,7 +87,7 @@ if(NOT entrada_mais_nova MATCHES "^ombrelix \\(${PROJECT_VERSION}\\) ")
 endif()
 
 # make package: a Debian package whose dependencies dpkg-shlibdeps finds, plus what Qt (its platform
-# and SVG plugins) and espeak-ng load at run time.
+# and SVG icon plugins) and espeak-ng load at run time.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ombrelix)
 set(CPACK_PACKAGE_VENDOR Ombrelix)
@@ -108,7 +108,18 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6svg6, espeak-ng-data")
+# Qt's SVG icon engine, which draws the window's icon, is in libqt6svg6 up to Debian 12 and in a package
+# of its own from Debian 13 on: the package depends on the one that holds it where it is built.
+set(pacote_do_icone libqt6svg6)
+find_program(DPKG_QUERY dpkg-query)
+if(DPKG_QUERY)
+  execute_process(COMMAND ${DPKG_QUERY} -S "*/qt6/plugins/iconengines/libqsvgicon.so"
+                  OUTPUT_VARIABLE dono_do_motor_svg ERROR_QUIET)
+  if(dono_do_motor_svg MATCHES "^([a-z0-9][a-z0-9.+-]+)[:,]")
+    set(pacote_do_icone ${CMAKE_MATCH_1})
+  endif()
+endif()
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, ${pacote_do_icone}, espeak-ng-data")
 # Without it, a Wayland session runs the program through XWayland.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-wayland)
 include(CPack)
