@@ -815,8 +815,8 @@ QString TesteMacaco::evento_arrastar()
         arrastos_de_texto += QThread::currentThread()->loopLevel() > 0 ? 1 : 0;
     };
     for (int i = 1; i <= passos && !concluido; ++i) {
-        QMetaObject::invokeMethod(
-            this, [&, i] { concluir(i); }, Qt::QueuedConnection);
+        const auto concluir_daqui = [&, i] { concluir(i); };
+        QMetaObject::invokeMethod(this, concluir_daqui, Qt::QueuedConnection);
         instante += 10;
         rato(QEvent::MouseMove, passo(i), Qt::NoButton);
         QCoreApplication::removePostedEvents(this, QEvent::MetaCall);
