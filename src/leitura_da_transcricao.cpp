@@ -100,7 +100,7 @@ public:
 
     QString textBeforeOffset(int posicao, QAccessible::TextBoundaryType fronteira, int* inicio, int* fim) const override
     {
-        const auto [comeco, _] = QAccessible::qAccessibleTextBoundaryHelper(cursor_em(posicao), fronteira);
+        const int comeco = limites(posicao, fronteira).first;
         if (comeco <= 0) {
             *inicio = *fim = 0;
             return {};
@@ -110,11 +110,7 @@ public:
 
     QString textAfterOffset(int posicao, QAccessible::TextBoundaryType fronteira, int* inicio, int* fim) const override
     {
-        // A line's end, as Qt's helper gives it, is still on that line: before the blank at which it wraps,
-        // or before the line break that ends its paragraph. The next line starts where the layout says.
-        const int seguinte = fronteira == QAccessible::LineBoundary
-                                 ? inicio_da_linha_seguinte(posicao)
-                                 : QAccessible::qAccessibleTextBoundaryHelper(cursor_em(posicao), fronteira).second;
+        const int seguinte = limites(posicao, fronteira).second;
         if (seguinte >= characterCount()) {
             *inicio = *fim = characterCount();
             return {};
@@ -124,7 +120,7 @@ public:
 
     QString textAtOffset(int posicao, QAccessible::TextBoundaryType fronteira, int* inicio, int* fim) const override
     {
-        std::tie(*inicio, *fim) = QAccessible::qAccessibleTextBoundaryHelper(cursor_em(posicao), fronteira);
+        std::tie(*inicio, *fim) = limites(posicao, fronteira);
         return text(*inicio, *fim);
     }
 
@@ -240,6 +236,36 @@ private:
         const QRect caret = caixa().cursorRect(QTextCursor(paragrafo));
         const QTextLine primeira = paragrafo.layout()->lineAt(0);
         return {qRound(caret.x() - primeira.cursorToX(0)), qRound(caret.y() - primeira.y())};
+    }
+
+    // The piece of text around the position, as assistive technology counts pieces: a line, like a sentence,
+    // runs up to where the next one starts, over the blank at which it wraps, the line break that ends its
+    // paragraph or the blanks after a sentence, and a screen reader looks for the next one at its end. Qt's
+    // helper ends a line before its blank or line break, so that the next line looked for there is the same
+    // line, and leaves a sentence of blanks between two sentences, on which a reading aloud stops.
+    std::pair<int, int> limites(int posicao, QAccessible::TextBoundaryType fronteira) const
+    {
+        const auto em_branco = [this](int p) {
+            return p >= characterCount() || caixa().document()->characterAt(p).isSpace();
+        };
+        switch (fronteira) {
+        case QAccessible::LineBoundary:
+            return {QAccessible::qAccessibleTextBoundaryHelper(cursor_em(posicao), fronteira).first,
+                    inicio_da_linha_seguinte(posicao)};
+        case QAccessible::SentenceBoundary: {
+            int frase = limitar(posicao);
+            while (frase > 0 && em_branco(frase)) {
+                --frase;
+            }
+            auto [comeco, final] = QAccessible::qAccessibleTextBoundaryHelper(cursor_em(frase), fronteira);
+            while (final < characterCount() && em_branco(final)) {
+                ++final;
+            }
+            return {comeco, final};
+        }
+        default:
+            return QAccessible::qAccessibleTextBoundaryHelper(cursor_em(posicao), fronteira);
+        }
     }
 
     // Where the screen line after the one that holds the position starts, or the end of the text.

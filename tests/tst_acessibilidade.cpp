@@ -93,6 +93,7 @@ private slots:
     void cada_linha_na_sua_fileira();
     void a_linha_seguinte_e_a_anterior_data();
     void a_linha_seguinte_e_a_anterior();
+    void frase_a_frase();
     void cada_caractere_onde_se_pinta_data();
     void cada_caractere_onde_se_pinta();
 };
@@ -281,14 +282,40 @@ void TesteAcessibilidade::a_linha_seguinte_e_a_anterior()
 
     int inicio = -1;
     int fim = -1;
+    // The line itself runs up to the next line's start: the next line is looked for at its end.
+    texto.textAtOffset(posicao, QAccessible::LineBoundary, &inicio, &fim);
+    QCOMPARE(inicio, inicios[linha]);
+    QCOMPARE(fim, inicios[linha + 1]);
     const QString seguinte = texto.textAfterOffset(posicao, QAccessible::LineBoundary, &inicio, &fim);
     QCOMPARE(inicio, inicios[linha + 1]);
     QCOMPARE(seguinte, texto.text(inicio, fim));
-    QVERIFY(fim <= (linha + 2 < inicios.size() ? inicios[linha + 2] : texto.characterCount()));
+    QCOMPARE(fim, linha + 2 < inicios.size() ? inicios[linha + 2] : texto.characterCount());
 
     texto.textBeforeOffset(posicao, QAccessible::LineBoundary, &inicio, &fim);
     QCOMPARE(inicio, linha == 0 ? 0 : inicios[linha - 1]);
-    QVERIFY(linha == 0 ? fim == 0 : fim <= inicios[linha]);
+    QCOMPARE(fim, linha == 0 ? 0 : inicios[linha]);
+}
+
+// Read sentence by sentence, the transcript gives each sentence once, with the blanks and line breaks after it,
+// so that no sentence is only blanks, on which a reading aloud would stop.
+void TesteAcessibilidade::frase_a_frase()
+{
+    exibir_mensagem(QStringLiteral("Voc\u00EA: hi"));
+    QAccessibleTextInterface& texto = texto_da_transcricao();
+    QStringList frases;
+    int inicio = -1;
+    int fim = -1;
+    for (int posicao = 0; posicao < texto.characterCount(); posicao = fim) {
+        frases.append(texto.textAtOffset(posicao, QAccessible::SentenceBoundary, &inicio, &fim));
+        QCOMPARE(inicio, posicao);
+        QVERIFY2(!frases.last().trimmed().isEmpty(), qPrintable(frases.join(u'|')));
+        const int final = fim;
+        texto.textAfterOffset(posicao, QAccessible::SentenceBoundary, &inicio, &fim);
+        QCOMPARE(inicio, final < texto.characterCount() ? final : texto.characterCount());
+        fim = final;
+    }
+    QCOMPARE(frases.join(QString()), texto.text(0, texto.characterCount()));
+    QVERIFY2(frases.size() >= 3, qPrintable(frases.join(u'|')));
 }
 
 void TesteAcessibilidade::cada_caractere_onde_se_pinta_data()
