@@ -18,7 +18,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <csignal>
+#include <cstring>
 
 namespace {
 
@@ -38,29 +43,53 @@ const QString linha_vazia = QStringLiteral("blank");  // what Orca says for an e
 
 const QString nome_conversa = QStringLiteral("Conversation read only text.");
 const QString nome_entrada = QStringLiteral("Message to Ombrelix text.");
-const QString nome_botao = QStringLiteral("Enviar push button.");
+
+// Orca names a part by its name and its role; the role's word comes from the accessibility
+// libraries that Orca runs on, and they call a push button otherwise from one release to the next.
+// Only the releases whose words are known here are read: another one needs its words checked first.
+QString nome_botao_para(int versao_orca)
+{
+    switch (versao_orca) {
+    case 43:
+        return QStringLiteral("Enviar push button.");
+    case 48:
+        return QStringLiteral("Enviar button.");
+    default:
+        return {};
+    }
+}
 
 // Orca's desktop layout: Say All, and flat review's current and next line.
 const QString ler_tudo = QStringLiteral("KP_Add");
 const QString revisar_linha = QStringLiteral("KP_Up");
 const QString revisar_seguinte = QStringLiteral("KP_Page_Up");
 
-// Orca echoes each key it is given as its name and a blank ("tab ", "left control "); what it reads
-// never ends in a blank.
-bool eco_de_tecla(const QString& fala)
+// Whether a server listens on the socket at `caminho`: a file there is not enough, for a server binds
+// its socket a moment before it takes connections.
+bool aceita_conexoes(const QString& caminho)
 {
-    return fala.endsWith(u' ');
+    const QByteArray bytes = QFile::encodeName(caminho);
+    sockaddr_un endereco{};
+    endereco.sun_family = AF_UNIX;
+    if (static_cast<std::size_t>(bytes.size()) >= sizeof endereco.sun_path) {
+        return false;
+    }
+    std::memcpy(endereco.sun_path, bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    const int tomada = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (tomada < 0) {
+        return false;
+    }
+    const bool aceitou = ::connect(tomada, reinterpret_cast<const sockaddr*>(&endereco), sizeof endereco) == 0;
+    close(tomada);
+    return aceitou;
 }
 
-QStringList sem_ecos(const QStringList& falas)
+QString sem_brancos_no_fim(QString texto)
 {
-    QStringList lidas;
-    for (const QString& fala : falas) {
-        if (!eco_de_tecla(fala)) {
-            lidas.append(fala);
-        }
+    while (!texto.isEmpty() && texto.back().isSpace()) {
+        texto.chop(1);
     }
-    return lidas;
+    return texto;
 }
 
 QString linha_resposta(const QString& resposta)
@@ -80,8 +109,10 @@ class TesteLeitorDeTela : public QObject {
 
     QDir pasta;                   // the home, settings and logs of every server, kept after the run
     QTemporaryDir pasta_sockets;  // XDG_RUNTIME_DIR, short enough for the servers' socket paths
-    QString registro_orca;
+    QString registro_orca;        // the debug log of the Orca of the row under way
     QString registro_fala;
+    QString nome_botao;  // as this Orca says it
+    int rodadas = 0;     // how many times Orca has been started
     QProcessEnvironment ambiente;
 
     QProcess servidor_x;
@@ -99,7 +130,8 @@ class TesteLeitorDeTela : public QObject {
     {
         servidor.setProcessEnvironment(ambiente);
         servidor.setProcessChannelMode(QProcess::MergedChannels);
-        servidor.setStandardOutputFile(pasta.filePath(QFileInfo(comando).fileName() + QStringLiteral(".out")));
+        servidor.setStandardOutputFile(pasta.filePath(QFileInfo(comando).fileName() + QStringLiteral(".out")),
+                                       QIODevice::Append);
         servidor.start(comando, argumentos);
         return servidor.waitForStarted(espera_ms);
     }
@@ -186,24 +218,35 @@ class TesteLeitorDeTela : public QObject {
             .replace(QStringLiteral("\n                  "), QStringLiteral("\n"));
     }
 
-    // What Orca has spoken since `posicao` in the log, one utterance an item.
-    QStringList falas_desde(qint64 posicao) const
+    enum class Ecos { com, sem };
+
+    // What Orca has spoken since `posicao` in the log, one utterance an item. Orca echoes a key it is
+    // given by its name ("tab", "left shift") or its character, and logs that it presents the key two
+    // lines above the echo; `Ecos::sem` leaves the echoes out, and keeps only what Orca read. A line
+    // that Orca reads ends in the blank at which it wraps or in its line break, which are not heard,
+    // and are left out here.
+    QStringList falas_desde(qint64 posicao, Ecos ecos = Ecos::com) const
     {
-        static const QRegularExpression fala(QStringLiteral("SPEECH OUTPUT: '(.*?)'\\s?\\[?\\{"),
-                                             QRegularExpression::DotMatchesEverythingOption);
+        static const QRegularExpression fala(
+            QStringLiteral("(Presenting keyboard event\n[^\n]*\n)?[^\n]*SPEECH OUTPUT: '(.*?)'\\s?\\[?\\{"),
+            QRegularExpression::DotMatchesEverythingOption);
         QStringList falas;
         for (const QRegularExpressionMatch& achado : fala.globalMatch(registro_desde(posicao))) {
-            falas.append(achado.captured(1));
+            if (ecos == Ecos::com || !achado.hasCaptured(1)) {
+                falas.append(sem_brancos_no_fim(achado.captured(2)));
+            }
         }
         return falas;
     }
 
     // What Say All has read since `posicao`: Orca hands it to the speech server piece by piece, and logs
-    // each piece on a line of its own rather than as SPEECH OUTPUT.
+    // each piece on a line of its own rather than as SPEECH OUTPUT, after the object it reads from:
+    // "[text | Conversation]" in Orca 43, "<Atspi.Accessible object at ...>" in Orca 48.
     QString leitura_continua_desde(qint64 posicao) const
     {
         static const QRegularExpression trecho(
-            QStringLiteral("SAY ALL: \\[[^\\]\\n]*\\] '(.*?)' \\(\\d+-\\d+, current: \\d+\\)"),
+            QStringLiteral("SAY ALL: (?:\\[[^\\]\\n]*\\]|<Atspi\\.Accessible [^>\\n]*>) '(.*?)' "
+                           "\\(\\d+-\\d+, current: \\d+\\)"),
             QRegularExpression::DotMatchesEverythingOption);
         QStringList trechos;
         for (const QRegularExpressionMatch& achado : trecho.globalMatch(registro_desde(posicao))) {
@@ -212,7 +255,8 @@ class TesteLeitorDeTela : public QObject {
         return trechos.join(u' ').simplified();
     }
 
-    // Presses each key in turn, letting Orca present each one; gives what Orca spoke after the last.
+    // Presses each key in turn, letting Orca present each one; gives what Orca read after the last,
+    // without the echo of the key.
     QStringList teclar(const QStringList& teclas) const
     {
         qint64 antes = posicao_registro();
@@ -220,7 +264,7 @@ class TesteLeitorDeTela : public QObject {
             antes = posicao_registro();
             pressionar(tecla);
         }
-        return falas_desde(antes);
+        return falas_desde(antes, Ecos::sem);
     }
 
     int chamadas_terminadas() const
@@ -238,7 +282,7 @@ class TesteLeitorDeTela : public QObject {
     void enviar(const QString& texto, bool com_ponteiro) const
     {
         const int antes = chamadas_terminadas();
-        QVERIFY(sem_ecos(teclar({QStringLiteral("Tab")})).contains(nome_entrada));
+        QVERIFY(teclar({QStringLiteral("Tab")}).contains(nome_entrada));
         xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("50"), texto});
         esperar_calma();
         if (com_ponteiro) {
@@ -260,7 +304,7 @@ class TesteLeitorDeTela : public QObject {
     // Shift+Tab from the button, through the entry field, to the message area.
     void voltar_a_conversa() const
     {
-        const QStringList falas = sem_ecos(teclar({QStringLiteral("shift+Tab"), QStringLiteral("shift+Tab")}));
+        const QStringList falas = teclar({QStringLiteral("shift+Tab"), QStringLiteral("shift+Tab")});
         QVERIFY2(falas.contains(nome_conversa), qPrintable(falas.join(QStringLiteral(" | "))));
     }
 
@@ -292,7 +336,6 @@ void TesteLeitorDeTela::initTestCase()
         QVERIFY(pasta.mkpath(QString::fromUtf8(sub)));
     }
     QVERIFY(pasta_sockets.isValid());
-    registro_orca = pasta.filePath(QStringLiteral("orca.log"));
     registro_fala = pasta.filePath(QStringLiteral("fala.log"));
 
     const auto escrever = [&](const QString& nome, const QByteArray& texto) {
@@ -343,15 +386,33 @@ void TesteLeitorDeTela::initTestCase()
         iniciar(barramento_acessibilidade, QStringLiteral(LANCADOR_ATSPI), {QStringLiteral("--launch-immediately")}),
         "at-spi2-core is needed: scripts/install-deps screen-reader installs it");
     QVERIFY(iniciar(gerenciador_janelas, QStringLiteral("openbox"), {}));
+
+    // The speech server listens on a socket named here, which its clients are told of. Orca is
+    // started only once the server takes connections: a client that finds no server tries to spawn
+    // one, and that one refuses, for the test's own is already starting, so Orca would begin mute.
+    const QString socket_fala = pasta_sockets.filePath(QStringLiteral("speechd.sock"));
+    ambiente.insert(QStringLiteral("SPEECHD_ADDRESS"), QStringLiteral("unix_socket:") + socket_fala);
     QVERIFY(iniciar(servidor_fala, QStringLiteral("speech-dispatcher"),
-                    {QStringLiteral("--run-single"), QStringLiteral("--timeout"), QStringLiteral("0")}));
-    QVERIFY(iniciar(orca, QStringLiteral("orca"), {QStringLiteral("--debug-file=") + registro_orca}));
-    // Orca runs once for each user: with another already running, this one ends at once.
-    QTRY_VERIFY2_WITH_TIMEOUT(falas_desde(0).contains(QStringLiteral("Screen reader on.")) ||
-                                  orca.state() == QProcess::NotRunning,
-                              "Orca did not start", espera_ms);
-    QVERIFY2(orca.state() == QProcess::Running, "Orca ended at once: is another Orca running for this user?");
-    esperar_calma();
+                    {QStringLiteral("--run-single"), QStringLiteral("--communication-method"),
+                     QStringLiteral("unix_socket"), QStringLiteral("--socket-path"), socket_fala,
+                     QStringLiteral("--timeout"), QStringLiteral("0")}));
+    QTRY_VERIFY2_WITH_TIMEOUT(aceita_conexoes(socket_fala) || servidor_fala.state() == QProcess::NotRunning,
+                              "the speech server did not take connections", espera_ms);
+    QVERIFY2(servidor_fala.state() == QProcess::Running, "the speech server ended at once");
+
+    QProcess versao;
+    versao.setProcessEnvironment(ambiente);
+    versao.start(QStringLiteral("orca"), {QStringLiteral("--version")});
+    QVERIFY2(versao.waitForFinished(espera_ms) && versao.exitCode() == 0,
+             "Orca is needed: scripts/install-deps screen-reader installs it");
+    // "43.1" from Orca 43, "Orca version 48.1, AT-SPI2 version: 2.56.2" from Orca 48.
+    const QRegularExpressionMatch numero =
+        QRegularExpression(QStringLiteral("(\\d+)\\.\\d+")).match(QString::fromUtf8(versao.readAllStandardOutput()));
+    QVERIFY(numero.hasMatch());
+    const int versao_orca = numero.captured(1).toInt();
+    nome_botao = nome_botao_para(versao_orca);
+    QVERIFY2(!nome_botao.isEmpty(),
+             qPrintable(QStringLiteral("what Orca %1 says for a button is not known here").arg(versao_orca)));
 }
 
 void TesteLeitorDeTela::cleanupTestCase()
@@ -387,11 +448,28 @@ void TesteLeitorDeTela::cleanupTestCase()
     QVERIFY2(ids.isEmpty(), qPrintable(QStringLiteral("still running after the run: ") + ids.join(u' ')));
 }
 
-// Each row opens the window afresh, as Orca presents it to a person who has just started it.
+// Each row starts Orca and then opens the window afresh, as Orca presents it to a person who has just
+// started both. Orca 48 keeps the objects of a window that has closed as gone, by where they were in its
+// memory, for up to a minute; the objects of the next window can come to lie at the same places, and
+// Orca then takes them as gone too and never speaks their focus. A fresh Orca knows of no gone objects.
 void TesteLeitorDeTela::init()
 {
-    // A row whose start failed left its window behind, for cleanup() runs only after a good start.
+    // A row whose start failed left its window and its Orca behind, for cleanup() runs only after a
+    // good start.
     encerrar(programa);
+    encerrar(orca);
+    registro_orca = pasta.filePath(QStringLiteral("orca-%1.log").arg(++rodadas, 2, 10, QLatin1Char('0')));
+    QVERIFY(iniciar(orca, QStringLiteral("orca"), {QStringLiteral("--debug-file=") + registro_orca}));
+    // Up once it has handed its greeting to the speech server, which it logs right after saying it.
+    // Orca runs once for each user: with another already running, this one ends at once.
+    static const QRegularExpression falou(QStringLiteral(
+        "SPEECH OUTPUT: 'Screen reader on\\.'[^\\n]*\\n(?:[^\\n]*\\n)?[^\\n]*SPEECH DISPATCHER: Speaking"));
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        falou.match(registro_desde(0)).hasMatch() || orca.state() == QProcess::NotRunning,
+        qPrintable(QStringLiteral("Orca did not speak through the speech server: see ") + registro_orca), espera_ms);
+    QVERIFY2(orca.state() == QProcess::Running, "Orca ended at once: is another Orca running for this user?");
+    esperar_calma();
+
     QFile::remove(registro_fala);
     const QString pasta_gravador = pasta.filePath(QStringLiteral("bin"));
     QVERIFY(pasta.mkpath(QStringLiteral("bin")));
@@ -412,7 +490,7 @@ void TesteLeitorDeTela::init()
     QVERIFY(!janela.isEmpty());
     // Orca names the window as it opens, or only the part with the focus when that event comes first.
     const auto apresentou = [&] {
-        for (const QString& fala : falas_desde(inicio_programa)) {
+        for (const QString& fala : falas_desde(inicio_programa, Ecos::sem)) {
             if (fala.startsWith(titulo) || fala == nome_conversa) {
                 return true;
             }
@@ -433,6 +511,7 @@ void TesteLeitorDeTela::cleanup()
     }
     janela.clear();
     esperar_calma();
+    encerrar(orca);
 }
 
 void TesteLeitorDeTela::nomeia_cada_parte_que_recebe_o_foco_data()
@@ -459,7 +538,7 @@ void TesteLeitorDeTela::nomeia_cada_parte_que_recebe_o_foco()
     QFETCH(QStringList, teclas);
     QFETCH(QString, fala);
 
-    const QStringList falas = teclas.isEmpty() ? falas_desde(inicio_programa) : sem_ecos(teclar(teclas));
+    const QStringList falas = teclas.isEmpty() ? falas_desde(inicio_programa, Ecos::sem) : teclar(teclas);
     QVERIFY2(falas.contains(fala), qPrintable(falas.join(QStringLiteral(" | "))));
 }
 
@@ -497,7 +576,7 @@ void TesteLeitorDeTela::le_a_linha_a_que_o_cursor_chega()
     QFETCH(QStringList, teclas);
     QFETCH(QString, fala);
 
-    const QStringList falas = sem_ecos(teclar(teclas));
+    const QStringList falas = teclar(teclas);
     QVERIFY2(falas.contains(fala), qPrintable(falas.join(QStringLiteral(" | "))));
 }
 
@@ -567,14 +646,14 @@ void TesteLeitorDeTela::revisao_plana_mostra_as_fileiras_da_tela()
     }
     teclar({QStringLiteral("ctrl+Home")});
     QStringList fileiras;
-    QStringList lidas = sem_ecos(teclar({revisar_linha}));
+    QStringList lidas = teclar({revisar_linha});
     // One more row than the area has lines, and the input row, is as far as the walk can go.
     while (fileiras.size() < 22 && !lidas.isEmpty() && !lidas.last().contains(QStringLiteral("Enviar"))) {
         // Orca names an empty row on the screen as it names an empty line.
         if (lidas.last() != linha_vazia) {
             fileiras.append(lidas.last());
         }
-        lidas = sem_ecos(teclar({revisar_seguinte}));
+        lidas = teclar({revisar_seguinte});
     }
     const QString visto = fileiras.join(QStringLiteral(" | "));
 
@@ -616,7 +695,7 @@ void TesteLeitorDeTela::a_resposta_nova_e_lida_do_fim()
     voltar_a_conversa();
     QVERIFY(!QTest::currentTestFailed());
     teclar({QStringLiteral("ctrl+End")});
-    const QStringList falas = sem_ecos(teclar({QStringLiteral("Up")}));
+    const QStringList falas = teclar({QStringLiteral("Up")});
     const QString resposta = linha_resposta(resposta_oi);
     // The row above the end is the reply's last row on the screen, wherever the reply wraps.
     QVERIFY2(!falas.isEmpty() && falas.last().size() > 1 && resposta.endsWith(falas.last()),
