@@ -72,10 +72,12 @@ install: build
 package: dev-deps build
 	cmake --build --preset $(PRESET) --target package
 
-# Figures of speed and memory, under an X server of its own.
+# Figures of speed and memory, under an X server of its own. BENCH_FILTER, a regular expression, measures
+# only the benchmarks it names, and not the start-up: make bench BENCH_FILTER=disposicao
 bench: dev-deps build
 	cmake --build --preset $(PRESET) --target ombrelix_bench
-	xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" $(BUILD_DIR)/bin/ombrelix_bench $(PROGRAM)
+	xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" $(BUILD_DIR)/bin/ombrelix_bench $(PROGRAM) \
+		$(if $(BENCH_FILTER),--benchmark_filter='$(BENCH_FILTER)')
 
 # The format check and clang-tidy, over every source of the project, and the manual page's lint.
 SOURCES = $(wildcard src/*.cpp src/*.h say/*.cpp tests/*.cpp tests/*.h tests/*.c fuzz/*.cpp bench/*.cpp)
