@@ -7,7 +7,9 @@
 
 #include <QString>
 
+#include <cerrno>
 #include <string_view>
+#include <system_error>
 
 namespace textos {
 
@@ -66,6 +68,13 @@ inline QString troca(const QString& usuario, const QString& resposta)
 inline QString relato_sem_fala(const QString& motivo)
 {
     return QStringLiteral("ombrelix: cannot start the speech command 'say': ") + motivo + u'\n';
+}
+
+// Why the speech command could not start, in the system's own words: those of the user's language, as
+// the report carries them, so that the suite holds in any locale.
+inline QString motivo_do_sistema(int erro)
+{
+    return QString::fromLocal8Bit(std::generic_category().message(erro));
 }
 
 }  // namespace textos

@@ -733,8 +733,8 @@ void TesteJanela::sem_comando_de_fala_a_janela_continua_data()
     QTest::addColumn<bool>("arquivo_presente");
     QTest::addColumn<QString>("motivo");
 
-    QTest::newRow("no say on the search path") << false << QStringLiteral("No such file or directory");
-    QTest::newRow("say is not executable") << true << QStringLiteral("Permission denied");
+    QTest::newRow("no say on the search path") << false << textos::motivo_do_sistema(ENOENT);
+    QTest::newRow("say is not executable") << true << textos::motivo_do_sistema(EACCES);
 }
 
 void TesteJanela::sem_comando_de_fala_a_janela_continua()

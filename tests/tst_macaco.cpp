@@ -1085,8 +1085,7 @@ bool TesteMacaco::verificar(const QString& erros, QString& motivo)
     // One speech call a click while there is a speech command to start, one report a click without.
     QString relatos;
     if (sem_comando) {
-        const QString motivo_relato = modo == ModoFala::ausente ? QStringLiteral("No such file or directory")
-                                                                : QStringLiteral("Permission denied");
+        const QString motivo_relato = textos::motivo_do_sistema(modo == ModoFala::ausente ? ENOENT : EACCES);
         for (qsizetype i = 0; i < cliques_agora; ++i) {
             relatos += textos::relato_sem_fala(motivo_relato);
         }

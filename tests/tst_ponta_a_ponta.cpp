@@ -181,7 +181,7 @@ void TestePontaAPonta::sem_comando_de_fala_relata_e_continua()
     const QString janela = abrir(programa, vazia.path().toUtf8());
     QVERIFY(!janela.isEmpty());
 
-    const QString relato = QStringLiteral("ombrelix: cannot start the speech command 'say': No such file or directory");
+    const QString relato = textos::relato_sem_fala(textos::motivo_do_sistema(ENOENT));
     QString erros;
     const auto relatos = [&] {
         erros += QString::fromUtf8(programa.readAllStandardError());
