@@ -2,8 +2,9 @@
 #
 # SPDX-License-Identifier: GPL-3.0-or-later
 
-# Installing Ombrelix: the program, and on Linux its speech command, launcher, desktop entry, icon and
-# AppStream metadata; the Debian package; and the macOS application bundle.
+# Installing Ombrelix: the program, and on Linux its speech command, launcher, desktop entry, icon,
+# AppStream metadata and manual page; and the macOS application bundle. The Debian package is built
+# from debian/.
 include(GNUInstallDirs)
 
 set(OMBRELIX_RESUMO "Small assistant that answers in a chat window, and aloud")
@@ -34,7 +35,7 @@ if(TARGET say)
   install(TARGETS say RUNTIME DESTINATION ${pasta_privada})
 endif()
 
-# Stripped as Debian strips, when stripping is asked for (as make package does): without the
+# Stripped as Debian strips, when stripping is asked for (cmake --install --strip): without the
 # compiler's notes, which a program does not need to run.
 install(CODE "
   if(CMAKE_INSTALL_DO_STRIP)
@@ -70,49 +71,19 @@ endforeach()
 configure_file(data/${OMBRELIX_ID}.metainfo.xml ${CMAKE_BINARY_DIR}/${OMBRELIX_ID}.metainfo.xml @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/${OMBRELIX_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 
-# The manual page, and the copyright and changelog that a Debian package carries; the page and the
-# changelog compressed as Debian has them, with no time stamp.
+# The manual page, compressed as Debian has it, with no time stamp.
 find_program(GZIP gzip REQUIRED)
-foreach(arquivo docs/ombrelix.1 pacote/changelog)
-  get_filename_component(nome ${arquivo} NAME)
-  add_custom_command(OUTPUT ${nome}.gz
-                     COMMAND ${GZIP} -9 -n -c ${CMAKE_SOURCE_DIR}/${arquivo} > ${nome}.gz
-                     DEPENDS ${arquivo})
-  list(APPEND comprimidos ${CMAKE_BINARY_DIR}/${nome}.gz)
-endforeach()
-add_custom_target(ombrelix_comprimidos ALL DEPENDS ${comprimidos})
+add_custom_command(OUTPUT ombrelix.1.gz
+                   COMMAND ${GZIP} -9 -n -c ${CMAKE_SOURCE_DIR}/docs/ombrelix.1 > ombrelix.1.gz
+                   DEPENDS docs/ombrelix.1)
+add_custom_target(ombrelix_manual ALL DEPENDS ${CMAKE_BINARY_DIR}/ombrelix.1.gz)
 install(FILES ${CMAKE_BINARY_DIR}/ombrelix.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES pacote/copyright ${CMAKE_BINARY_DIR}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
-# The package's version is the changelog's latest.
-file(STRINGS pacote/changelog entrada_mais_nova LIMIT_COUNT 1)
-if(NOT entrada_mais_nova MATCHES "^ombrelix \\(${PROJECT_VERSION}\\) ")
-  message(FATAL_ERROR "pacote/changelog starts with no entry for version ${PROJECT_VERSION}")
+# The Debian package's version is the program's, with a Debian revision. The upstream tarball has no
+# debian/.
+if(EXISTS ${CMAKE_SOURCE_DIR}/debian/changelog)
+  file(STRINGS debian/changelog entrada_mais_nova LIMIT_COUNT 1)
+  if(NOT entrada_mais_nova MATCHES "^ombrelix \\(${PROJECT_VERSION}-[0-9.]+\\) ")
+    message(FATAL_ERROR "debian/changelog starts with no entry for version ${PROJECT_VERSION}")
+  endif()
 endif()
-
-# make package: a Debian package whose dependencies dpkg-shlibdeps finds, plus what Qt (its platform
-# plugins) and espeak-ng load at run time. The window's icon is PNG, which Qt reads without a plugin.
-set(CPACK_GENERATOR DEB)
-set(CPACK_PACKAGE_NAME ombrelix)
-set(CPACK_PACKAGE_VENDOR Ombrelix)
-set(CPACK_PACKAGE_CONTACT "Ombrelix developers <developers@ombrelix.org>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${OMBRELIX_RESUMO}")
-# Lines of 80 characters at most, with the blank that the package's control file puts before each.
-string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
-  "Ombrelix is a chat window with a built-in assistant. Type a line and press"
-  "Enviar: the assistant answers it with one of three fixed replies, adds both"
-  "lines to the conversation and speaks the reply aloud."
-  ""
-  "The package brings a speech command of its own, built on espeak-ng, for"
-  "systems that have none; a system's own say command still comes first. Its"
-  "desktop entry, icon and AppStream metadata show the program in desktop menus"
-  "and software centres.")
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-set(CPACK_STRIP_FILES ON)
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION utils)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, espeak-ng-data")
-# Without it, a Wayland session runs the program through XWayland.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-wayland)
-include(CPack)
