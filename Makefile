@@ -12,7 +12,7 @@ else
 PROGRAM := $(BUILD_DIR)/bin/ombrelix
 endif
 
-.PHONY: all deps dev-deps build run test screen-reader-test sanitized monkey fuzz lint bench install package clean
+.PHONY: all deps dev-deps build run test screen-reader-test sanitized monkey fuzz lint bench install package deb-check clean
 
 all: build
 
@@ -68,9 +68,16 @@ PREFIX ?= /usr/local
 install: build
 	cmake --install $(BUILD_DIR) --prefix $(PREFIX)
 
-# A Debian package of the program, in $(BUILD_DIR).
-package: dev-deps build
-	cmake --build --preset $(PRESET) --target package
+# The Debian source package and the .deb built from it on this system, in build/debian (Linux).
+package: dev-deps
+	./scripts/debian-package --binary
+
+# Debian's gates on the source package: sbuild, lintian and autopkgtest on each release of SUITES,
+# reprotest and piuparts on those of DEB_CHECK_FULL too (Linux; see scripts/deb-check --help).
+SUITES ?=
+deb-check:
+	@./scripts/install-deps deb-check
+	./scripts/deb-check $(SUITES)
 
 # Figures of speed and memory, under an X server of its own. BENCH_FILTER, a regular expression, measures
 # only the benchmarks it names, and not the start-up: make bench BENCH_FILTER=disposicao
