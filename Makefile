@@ -12,7 +12,7 @@ else
 PROGRAM := $(BUILD_DIR)/bin/ombrelix
 endif
 
-.PHONY: all deps dev-deps build run test screen-reader-test sanitized monkey fuzz lint bench install package clean
+.PHONY: all deps dev-deps build run test screen-reader-test sound-test sanitized monkey fuzz lint bench install package clean
 
 all: build
 
@@ -38,6 +38,11 @@ test: build
 screen-reader-test: build
 	@./scripts/install-deps screen-reader
 	ctest --preset screen-reader
+
+# The speech command heard through the release's own sound server, started by the test (Linux only).
+sound-test: build
+	@./scripts/install-deps sound
+	ctest --preset sound
 
 # The whole suite again, built with AddressSanitizer and UndefinedBehaviorSanitizer.
 sanitized:
