@@ -77,9 +77,11 @@ install: build
 package: dev-deps build
 	cmake --build --preset $(PRESET) --target package
 
-# Figures of speed and memory, under an X server of its own. BENCH_FILTER, a regular expression, measures
-# only the benchmarks it names, and not the start-up: make bench BENCH_FILTER=disposicao
+# Figures of speed and memory, under an X server of its own, and the speech command's first sound through
+# a sound server of its own. BENCH_FILTER, a regular expression, measures only the benchmarks it names,
+# and not the start-up: make bench BENCH_FILTER=disposicao, or BENCH_FILTER=first_sound
 bench: dev-deps build
+	@./scripts/install-deps sound
 	cmake --build --preset $(PRESET) --target ombrelix_bench
 	xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" $(BUILD_DIR)/bin/ombrelix_bench $(PROGRAM) \
 		$(if $(BENCH_FILTER),--benchmark_filter='$(BENCH_FILTER)')

@@ -345,10 +345,16 @@ void Gravacao::parar()
     }
 }
 
-std::vector<int16_t> Gravacao::amostras() const
+std::vector<int16_t> Gravacao::amostras(std::size_t desde) const
 {
     const std::lock_guard<std::mutex> guarda(trava);
-    return recebidas;
+    return {recebidas.begin() + std::ptrdiff_t(std::min(desde, recebidas.size())), recebidas.end()};
+}
+
+std::size_t Gravacao::quantas() const
+{
+    const std::lock_guard<std::mutex> guarda(trava);
+    return recebidas.size();
 }
 
 double Gravacao::tempo_da_amostra(std::size_t i) const

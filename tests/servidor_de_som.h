@@ -77,7 +77,9 @@ public:
     bool iniciar();
     void parar();
 
-    std::vector<int16_t> amostras() const;
+    // The samples recorded so far, from sample `desde` on.
+    std::vector<int16_t> amostras(std::size_t desde = 0) const;
+    std::size_t quantas() const;
     // When sample `i` reached the sink, on the steady clock. The sink plays at a steady pace, and each
     // piece arrives some time after its last sample was played: the quickest arrival gives the pace's
     // origin, which a late piece does not move.
