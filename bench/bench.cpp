@@ -217,9 +217,14 @@ void comparar_primeiro_som(const std::string& say)
                     razao.push_back(a / b);
                 }
             }
-            figura("first_sound_say" + caminho + "_" + nome, mediana(nosso), "ms");
-            figura("first_sound_espeak_ng" + caminho + "_" + nome, mediana(do_espeak), "ms");
-            figura("first_sound_ratio" + caminho + "_" + nome, mediana(razao), "x");
+            const auto linha = [&, &nome = nome, &caminho = caminho](const char* quem) {
+                std::string nome_linha = "first_sound_";
+                nome_linha.append(quem).append(caminho).append("_").append(nome);
+                return nome_linha;
+            };
+            figura(linha("say"), mediana(nosso), "ms");
+            figura(linha("espeak_ng"), mediana(do_espeak), "ms");
+            figura(linha("ratio"), mediana(razao), "x");
         }
     }
     gravacao.parar();

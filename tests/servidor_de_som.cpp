@@ -34,9 +34,12 @@ struct Ambiente {
 
     explicit Ambiente(const QProcessEnvironment& ambiente)
     {
-        for (const QString& linha : ambiente.toStringList()) {
+        const QStringList linhas = ambiente.toStringList();
+        textos.reserve(std::size_t(linhas.size()));
+        for (const QString& linha : linhas) {
             textos.push_back(linha.toStdString());
         }
+        ponteiros.reserve(textos.size() + 1);
         for (std::string& texto : textos) {
             ponteiros.push_back(texto.data());
         }
@@ -48,6 +51,7 @@ pid_t lancar(const std::vector<std::string>& comando, const QProcessEnvironment&
 {
     std::vector<std::string> palavras = comando;
     std::vector<char*> argumentos;
+    argumentos.reserve(palavras.size() + 1);
     for (std::string& palavra : palavras) {
         argumentos.push_back(palavra.data());
     }
