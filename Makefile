@@ -12,7 +12,7 @@ else
 PROGRAM := $(BUILD_DIR)/bin/ombrelix
 endif
 
-.PHONY: all deps dev-deps build run test screen-reader-test sanitized monkey fuzz lint bench install package deb-check clean
+.PHONY: all deps dev-deps build run test screen-reader-test sound-test sanitized monkey fuzz lint bench install package deb-check clean
 
 all: build
 
@@ -38,6 +38,11 @@ test: build
 screen-reader-test: build
 	@./scripts/install-deps screen-reader
 	ctest --preset screen-reader
+
+# The speech command heard through the release's own sound server, started by the test (Linux only).
+sound-test: build
+	@./scripts/install-deps sound
+	ctest --preset sound
 
 # The whole suite again, built with AddressSanitizer and UndefinedBehaviorSanitizer.
 sanitized:
@@ -79,9 +84,11 @@ deb-check:
 	@./scripts/install-deps deb-check
 	./scripts/deb-check $(SUITES)
 
-# Figures of speed and memory, under an X server of its own. BENCH_FILTER, a regular expression, measures
-# only the benchmarks it names, and not the start-up: make bench BENCH_FILTER=disposicao
+# Figures of speed and memory, under an X server of its own, and the speech command's first sound through
+# a sound server of its own. BENCH_FILTER, a regular expression, measures only the benchmarks it names,
+# and not the start-up: make bench BENCH_FILTER=disposicao, or BENCH_FILTER=first_sound
 bench: dev-deps build
+	@./scripts/install-deps sound
 	cmake --build --preset $(PRESET) --target ombrelix_bench
 	xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" $(BUILD_DIR)/bin/ombrelix_bench $(PROGRAM) \
 		$(if $(BENCH_FILTER),--benchmark_filter='$(BENCH_FILTER)')

@@ -11,6 +11,7 @@
 // it to its window being mapped, and its peak memory then; the bare window is a program of its own,
 // janela_simples, built beside the benchmark. The exchanges run in-process on the offscreen platform.
 #include "main.h"
+#include "servidor_de_som.h"
 
 #include <benchmark/benchmark.h>
 
@@ -37,6 +38,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -108,11 +110,11 @@ Partida medir_partida(Display* tela, std::vector<std::string> comando)
     return {segundos, memoria};
 }
 
-// The bare window, janela_simples, lies in the benchmark's own folder.
-std::string janela_simples_ao_lado(const std::string& este_programa)
+// The bare window, janela_simples, and the speech command lie in the benchmark's own folder.
+std::string ao_lado(const std::string& este_programa, const char* nome)
 {
     const std::string::size_type barra = este_programa.rfind('/');
-    return (barra == std::string::npos ? std::string(".") : este_programa.substr(0, barra)) + "/janela_simples";
+    return (barra == std::string::npos ? std::string(".") : este_programa.substr(0, barra)) + "/" + nome;
 }
 
 void comparar_partidas(const std::string& ombrelix, const std::string& este_programa)
@@ -122,7 +124,7 @@ void comparar_partidas(const std::string& ombrelix, const std::string& este_prog
         std::fprintf(stderr, "bench: cannot open the X display\n");
         std::exit(1);
     }
-    const std::string simples = janela_simples_ao_lado(este_programa);
+    const std::string simples = ao_lado(este_programa, "janela_simples");
     // A first start of each, not counted, reads the programs and their libraries into the page cache.
     medir_partida(tela, {ombrelix});
     medir_partida(tela, {simples});
@@ -153,6 +155,80 @@ void comparar_partidas(const std::string& ombrelix, const std::string& este_prog
     figura("peak_memory_ombrelix", mediana(memoria_ombrelix), "MiB");
     figura("peak_memory_bare_window", mediana(memoria_simples), "MiB");
     figura("peak_memory_ratio", mediana(razao_memoria), "x");
+}
+
+// The time from starting the command to its first sound reaching the sink, where it is ended.
+double primeiro_som(const Gravacao& gravacao, const std::vector<std::string>& comando,
+                    const QProcessEnvironment& ambiente)
+{
+    usleep(100000);  // the sound of the one before has died away
+    const std::size_t desde = gravacao.quantas();
+    const ExecucaoEmCurso emcurso = comecar(comando, ambiente);
+    Trecho som;
+    while ((som = som_audivel(gravacao.amostras(desde))).fim == 0 && agora() - emcurso.inicio < 30) {
+        usleep(1000);
+    }
+    kill(emcurso.processo, SIGTERM);
+    esperar(emcurso);
+    if (som.fim == 0) {
+        std::fprintf(stderr, "bench: %s made no sound\n", comando[0].c_str());
+        std::exit(1);
+    }
+    return gravacao.tempo_da_amostra(desde + som.inicio) - emcurso.inicio;
+}
+
+// say's first sound beside espeak-ng's own, in the same voice, through the release's sound server,
+// for each reply and each way of reaching the server; taken in turn, as the start-ups are.
+void comparar_primeiro_som(const std::string& say)
+{
+    ServidorDeSom servidor;
+    if (const QString erro = servidor.iniciar(); !erro.isEmpty()) {
+        std::fprintf(stderr, "bench: %s\n", qPrintable(erro));
+        std::exit(1);
+    }
+    std::fprintf(stderr, "bench: first sounds through %s\n", qPrintable(servidor.nome()));
+    Gravacao gravacao(servidor);
+    if (!gravacao.iniciar()) {
+        std::fprintf(stderr, "bench: parec recorded nothing\n");
+        std::exit(1);
+    }
+    const std::map<std::string, std::string> respostas = {
+        {"reply_1", "Hi, Quorvel! My name is Ombrelix! I'm a virtual assistant! I don't have emotions, so I have to "
+                    "simulate them."},
+        {"reply_2", "I'm fine! Thank you to ask!"},
+        {"default", "Hi, Quorvel! My name is Ombrelix! I'm fine and you? I'm a virtual assistant! I'm available to "
+                    "reply at any time you want! Just call 'Ombrelix' to ask questions and answeres and all!"}};
+    std::map<std::string, QProcessEnvironment> caminhos = {{"", servidor.ambiente()}};
+    if (servidor.pipewire()) {
+        caminhos["_alsa"] = servidor.ambiente_alsa();
+    }
+    constexpr int vezes = 31;
+    for (const auto& [caminho, ambiente] : caminhos) {
+        for (const auto& [nome, texto] : respostas) {
+            std::vector<double> nosso;
+            std::vector<double> do_espeak;
+            std::vector<double> razao;
+            for (int i = 0; i <= vezes; ++i) {
+                const double a = primeiro_som(gravacao, {say, "-v", "Zarvox", texto}, ambiente);
+                const double b = primeiro_som(gravacao, {"espeak-ng", "-v", "en-us+robosoft", texto}, ambiente);
+                if (i > 0) {  // the first of each reads the programs into the page cache
+                    nosso.push_back(a * 1e3);
+                    do_espeak.push_back(b * 1e3);
+                    razao.push_back(a / b);
+                }
+            }
+            const auto linha = [&, &nome = nome, &caminho = caminho](const char* quem) {
+                std::string nome_linha = "first_sound_";
+                nome_linha.append(quem).append(caminho).append("_").append(nome);
+                return nome_linha;
+            };
+            figura(linha("say"), mediana(nosso), "ms");
+            figura(linha("espeak_ng"), mediana(do_espeak), "ms");
+            figura(linha("ratio"), mediana(razao), "x");
+        }
+    }
+    gravacao.parar();
+    servidor.parar();
 }
 
 void abrir_com_linhas(int linhas)
@@ -389,10 +465,17 @@ int main(int argc, char* argv[])
                              "X server)\n");
         return 2;
     }
-    // A filter measures only the benchmarks it names, and not the start-up.
+    // A filter measures only the benchmarks it names, and not the start-up; first_sound names the first
+    // sounds of the speech command.
     const bool filtrado = argc > 2;
     if (!filtrado) {
         comparar_partidas(argv[1], argv[0]);
+    }
+    const std::string filtro = filtrado ? std::string(argv[2]) : std::string();
+    const std::string prefixo = "--benchmark_filter=";
+    if (!filtrado || (filtro.rfind(prefixo, 0) == 0 &&
+                      std::regex_search("first_sound", std::regex(filtro.substr(prefixo.size()))))) {
+        comparar_primeiro_som(ao_lado(argv[0], "say"));
     }
 
     qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <future>
 #include <iostream>
 #include <iterator>
 #include <optional>
@@ -62,8 +63,39 @@ std::string mensagem_de(espeak_ng_STATUS estado)
     return texto.data();
 }
 
+// While the sound device is in use, standard error is sent away (calar_erros) and kept here; the device
+// is opened beside the loading of espeak-ng.
+int erros_guardados = -1;
+std::future<audio_object*> abertura;
+
+void restaurar_erros()
+{
+    if (erros_guardados >= 0) {
+        std::fflush(stderr);
+        dup2(erros_guardados, STDERR_FILENO);
+        close(erros_guardados);
+        erros_guardados = -1;
+    }
+}
+
+void fechar_dispositivo(audio_object* dispositivo)
+{
+    if (dispositivo != nullptr) {
+        audio_object_close(dispositivo);
+        audio_object_destroy(dispositivo);
+    }
+}
+
+// Waits for the device being opened, if it is, and gives it.
+audio_object* dispositivo_aberto()
+{
+    return abertura.valid() ? abertura.get() : nullptr;
+}
+
 [[noreturn]] void falhar(const std::string& mensagem)
 {
+    fechar_dispositivo(dispositivo_aberto());
+    restaurar_erros();
     std::cerr << "say: " << mensagem << '\n';
     std::exit(1);
 }
@@ -103,7 +135,10 @@ Pedido ler_argumentos(int argc, char* argv[])
     return pedido;
 }
 
-// Collects the samples that espeak-ng hands over, to be played or written.
+// Samples quieter than this, -60 dBFS, are what sound tools take for silence.
+constexpr int nivel_silencio = 33;
+
+// For -o: every sample that espeak-ng hands over, to be written once the speech is whole.
 std::vector<int16_t> amostras;
 
 int guardar_amostras(short* bloco, int quantidade, espeak_EVENT* /*eventos*/)
@@ -111,6 +146,37 @@ int guardar_amostras(short* bloco, int quantidade, espeak_EVENT* /*eventos*/)
     if (bloco != nullptr) {
         amostras.insert(amostras.end(), bloco, bloco + quantidade);
     }
+    return 0;
+}
+
+// Otherwise each piece goes to the sound device as espeak-ng hands it over, so the speech starts while
+// the rest is synthesized. Silence is held back until a sound follows it: the pause that ends the speech
+// is never played, and say ends with its last sound rather than after the pause.
+audio_object* dispositivo = nullptr;
+std::vector<int16_t> retidas;
+bool falha_ao_tocar = false;
+
+int tocar_amostras(short* bloco, int quantidade, espeak_EVENT* /*eventos*/)
+{
+    if (bloco == nullptr) {
+        return 0;
+    }
+    const short* const inicio = bloco;
+    const short* const fim = bloco + quantidade;
+    const short* ultimo_som = fim;
+    while (ultimo_som != inicio && std::abs(*(ultimo_som - 1)) < nivel_silencio) {
+        --ultimo_som;
+    }
+    if (ultimo_som == inicio) {
+        retidas.insert(retidas.end(), inicio, fim);
+        return 0;
+    }
+    retidas.insert(retidas.end(), inicio, ultimo_som);
+    if (audio_object_write(dispositivo, retidas.data(), retidas.size() * sizeof(int16_t)) != 0) {
+        falha_ao_tocar = true;
+        return 1;  // ends the synthesis
+    }
+    retidas.assign(ultimo_som, fim);
     return 0;
 }
 
@@ -151,60 +217,60 @@ void escrever_wav(const std::string& caminho, const std::vector<int16_t>& pcm, u
 
 // The sound libraries write lines of their own to standard error when there is no device to play on;
 // while the device is in use, those are sent away and say reports in one line of its own.
-int calar_erros()
+void calar_erros()
 {
     std::fflush(stderr);
-    const int copia = dup(STDERR_FILENO);
+    erros_guardados = dup(STDERR_FILENO);
     const int nulo = open("/dev/null", O_WRONLY | O_CLOEXEC);
     if (nulo >= 0) {
         dup2(nulo, STDERR_FILENO);
         close(nulo);
     }
-    return copia;
 }
 
-void restaurar_erros(int copia)
+// The rate of espeak-ng's own voices, at which the device is opened before the voice is known.
+constexpr uint32_t taxa_comum = 22050;
+
+audio_object* abrir_dispositivo(uint32_t taxa)
 {
-    if (copia >= 0) {
-        std::fflush(stderr);
-        dup2(copia, STDERR_FILENO);
-        close(copia);
+    audio_object* dispositivo = create_audio_device_object(nullptr, "say", "Speech");
+    if (dispositivo != nullptr && audio_object_open(dispositivo, AUDIO_OBJECT_FORMAT_S16LE, taxa, 1) != 0) {
+        audio_object_destroy(dispositivo);
+        return nullptr;
     }
+    return dispositivo;
 }
 
-// Turns the text into samples, in the voice already chosen.
-espeak_ng_STATUS sintetizar(const std::string& texto)
+// Turns the text into samples, in the voice already chosen, with the pause that ends it, and hands them
+// to `receber` piece by piece.
+espeak_ng_STATUS sintetizar(const std::string& texto, t_espeak_callback* receber)
 {
-    espeak_ng_STATUS estado = espeak_ng_InitializeOutput(ENOUTPUT_MODE_SYNCHRONOUS, 0, nullptr);
-    if (estado == ENS_OK) {
-        espeak_SetSynthCallback(guardar_amostras);
-        estado = espeak_ng_Synthesize(texto.c_str(), texto.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr,
-                                      nullptr);
-    }
+    espeak_SetSynthCallback(receber);
+    const espeak_ng_STATUS estado = espeak_ng_Synthesize(texto.c_str(), texto.size() + 1, 0, POS_CHARACTER, 0,
+                                                         espeakCHARS_UTF8 | espeakENDPAUSE, nullptr, nullptr);
     return estado == ENS_OK ? espeak_ng_Synchronize() : estado;
 }
 
-// Plays the samples on the default sound device and returns once they have been heard.
-void tocar(const std::vector<int16_t>& pcm, uint32_t taxa)
+// Speaks the text on the sound device being opened and returns once the last sound has been heard.
+void falar(const std::string& texto, uint32_t taxa)
 {
-    const int erros = calar_erros();
-    audio_object* saida = create_audio_device_object(nullptr, "say", "Speech");
-    const bool aberta = saida != nullptr && audio_object_open(saida, AUDIO_OBJECT_FORMAT_S16LE, taxa, 1) == 0;
-    bool tocou = false;
-    if (aberta) {
-        tocou =
-            audio_object_write(saida, pcm.data(), pcm.size() * sizeof(int16_t)) == 0 && audio_object_drain(saida) == 0;
-        audio_object_close(saida);
+    dispositivo = dispositivo_aberto();
+    if (dispositivo != nullptr && taxa != taxa_comum) {
+        fechar_dispositivo(dispositivo);
+        dispositivo = abrir_dispositivo(taxa);
     }
-    if (saida != nullptr) {
-        audio_object_destroy(saida);
-    }
-    restaurar_erros(erros);
-    if (!aberta) {
+    if (dispositivo == nullptr) {
         falhar("no sound device to play the speech on");
     }
-    if (!tocou) {
+    const espeak_ng_STATUS estado = sintetizar(texto, tocar_amostras);
+    falha_ao_tocar = falha_ao_tocar || audio_object_drain(dispositivo) != 0;
+    fechar_dispositivo(dispositivo);
+    restaurar_erros();
+    if (falha_ao_tocar) {
         falhar("the sound device failed while playing the speech");
+    }
+    if (estado != ENS_OK) {
+        falhar("cannot speak: " + mensagem_de(estado));
     }
 }
 
@@ -213,26 +279,36 @@ void tocar(const std::vector<int16_t>& pcm, uint32_t taxa)
 int main(int argc, char* argv[])
 {
     const Pedido pedido = ler_argumentos(argc, argv);
+    if (!pedido.arquivo) {
+        // Reaching the sound server takes about as long as loading espeak-ng: the two go side by side.
+        calar_erros();
+        abertura = std::async(std::launch::async, abrir_dispositivo, taxa_comum);
+    }
 
     espeak_ng_InitializePath(nullptr);
     espeak_ng_ERROR_CONTEXT contexto = nullptr;
     if (const espeak_ng_STATUS estado = espeak_ng_Initialize(&contexto); estado != ENS_OK) {
+        fechar_dispositivo(dispositivo_aberto());
+        restaurar_erros();
         espeak_ng_PrintStatusCodeMessage(estado, stderr, contexto);
         falhar("cannot start espeak-ng: " + mensagem_de(estado));
     }
-
     if (!pedido.voz.empty() && espeak_ng_SetVoiceByName(nome_espeak(pedido.voz).c_str()) != ENS_OK) {
         falhar("unknown voice '" + pedido.voz + "'");
     }
-
-    if (const espeak_ng_STATUS estado = sintetizar(pedido.texto); estado != ENS_OK) {
+    if (const espeak_ng_STATUS estado = espeak_ng_InitializeOutput(ENOUTPUT_MODE_SYNCHRONOUS, 0, nullptr);
+        estado != ENS_OK) {
         falhar("cannot speak: " + mensagem_de(estado));
     }
+
     const auto taxa = static_cast<uint32_t>(espeak_ng_GetSampleRate());
     if (pedido.arquivo) {
+        if (const espeak_ng_STATUS estado = sintetizar(pedido.texto, guardar_amostras); estado != ENS_OK) {
+            falhar("cannot speak: " + mensagem_de(estado));
+        }
         escrever_wav(*pedido.arquivo, amostras, taxa);
     } else {
-        tocar(amostras, taxa);
+        falar(pedido.texto, taxa);
     }
     espeak_ng_Terminate();
     return 0;

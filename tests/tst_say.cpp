@@ -66,6 +66,8 @@ class TesteSay : public QObject {
 private slots:
     void grava_fala_de_duracao_plausivel_data();
     void grava_fala_de_duracao_plausivel();
+    void grava_o_que_o_espeak_ng_grava_data();
+    void grava_o_que_o_espeak_ng_grava();
     void texto_pela_entrada_padrao();
     void zarvox_tem_voz_propria();
     void voz_desconhecida_falha();
@@ -97,6 +99,33 @@ void TesteSay::grava_fala_de_duracao_plausivel()
     const auto n = double(palavras.join(u' ').split(u' ', Qt::SkipEmptyParts).size());
     const double segundos = duracao(wav);
     QVERIFY2(segundos >= n * 0.25 && segundos <= n * 1.0 + 1.0, qPrintable(QString::number(segundos)));
+}
+
+void TesteSay::grava_o_que_o_espeak_ng_grava_data()
+{
+    QTest::addColumn<QString>("resposta");
+    QTest::newRow("reply 1") << textos::resposta_oi;
+    QTest::newRow("reply 2") << textos::resposta_como_vai;
+    QTest::newRow("default") << textos::resposta_padrao;
+}
+
+// The whole speech, with the pause that ends it, as espeak-ng's own command writes it: header and samples.
+void TesteSay::grava_o_que_o_espeak_ng_grava()
+{
+    QFETCH(QString, resposta);
+    const QString nosso = arquivo("say.wav");
+    const QString do_espeak = arquivo("espeak-ng.wav");
+    QCOMPARE(
+        executar_say({QStringLiteral("-v"), QStringLiteral("Zarvox"), QStringLiteral("-o"), nosso, resposta}).estado,
+        0);
+    QProcess espeak;
+    espeak.start(QStringLiteral("espeak-ng"),
+                 {QStringLiteral("-v"), QStringLiteral("en-us+robosoft"), QStringLiteral("-w"), do_espeak, resposta});
+    QVERIFY2(espeak.waitForFinished(60000) && espeak.exitCode() == 0,
+             "espeak-ng is needed: scripts/install-deps installs it");
+    const QByteArray esperado = conteudo(do_espeak);
+    QVERIFY(esperado.size() > 44 + 22050);
+    QCOMPARE(conteudo(nosso), esperado);
 }
 
 void TesteSay::texto_pela_entrada_padrao()

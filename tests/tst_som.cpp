@@ -1,0 +1,257 @@
+// SPDX-FileCopyrightText: 2026 Ombrelix developers <developers@ombrelix.org>
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+// The project's speech command heard through the sound server of the release, as a desktop runs it:
+// what reaches a null sink is recorded from its monitor and set beside what `say -o` writes.
+#include "servidor_de_som.h"
+#include "textos.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cmath>
+
+namespace {
+
+constexpr double folga_duracao_s = 0.020;  // how far the sound's length may be from the speech's
+constexpr double fim_ate_s = 0.100;        // how long after its last sound say may exit
+// How long before its last sound is timed to reach the sink say may seem to exit: the sink hands its
+// sound to the monitor a piece at a time, 20 ms at most, and the piece's last sample is taken as its time.
+constexpr double fim_desde_s = -0.030;
+constexpr double trecho_final_s = 0.150;    // the last stretch of speech, which must be there
+constexpr double semelhanca_minima = 0.75;  // of that stretch, as a normalised correlation
+
+// The silence that a sound server plays where a player fell behind is digital silence, and lasts at
+// least as long as the server's 20 ms pieces; espeak-ng's speech holds none longer than 12 ms.
+constexpr double lacuna_minima_s = 0.015;
+
+// How long `som` holds the server's own silence of that kind, between `trecho`'s ends.
+double lacunas(const std::vector<int16_t>& som, Trecho trecho)
+{
+    const auto minima = std::size_t(lacuna_minima_s * taxa_gravacao);
+    std::size_t total = 0;
+    std::size_t zeros = 0;
+    for (std::size_t i = trecho.inicio; i < trecho.fim; ++i) {
+        zeros = som[i] == 0 ? zeros + 1 : 0;
+        if (zeros == minima) {
+            total += minima;
+        } else if (zeros > minima) {
+            ++total;
+        }
+    }
+    return double(total) / taxa_gravacao;
+}
+
+double ms(double segundos)
+{
+    return std::round(segundos * 1e4) / 10;
+}
+
+// How alike `a` and `b` are, from -1 to 1, whatever their loudness.
+double semelhanca(const int16_t* a, const int16_t* b, std::size_t n)
+{
+    double ab = 0;
+    double aa = 0;
+    double bb = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        ab += double(a[i]) * b[i];
+        aa += double(a[i]) * a[i];
+        bb += double(b[i]) * b[i];
+    }
+    return aa > 0 && bb > 0 ? ab / std::sqrt(aa * bb) : 0;
+}
+
+}  // namespace
+
+enum class Caminho { pulse, alsa };
+Q_DECLARE_METATYPE(Caminho)
+
+class TesteSom : public QObject {
+    Q_OBJECT
+
+    ServidorDeSom servidor;
+    QTemporaryDir pasta;
+
+    // What is wrong with the run `execucao`, which played `fala` while `gravacao` recorded: nothing
+    // when the whole speech reached the sink and the command ended with it.
+    QStringList faltas(const std::vector<int16_t>& fala, const Gravacao& gravacao, const Execucao& execucao) const
+    {
+        QStringList faltas;
+        if (execucao.estado != 0) {
+            faltas << QStringLiteral("exit status %1").arg(execucao.estado);
+        }
+        if (!execucao.erros.empty()) {
+            faltas << QStringLiteral("wrote: ") + QString::fromStdString(execucao.erros);
+        }
+        const std::vector<int16_t> som = gravacao.amostras();
+        const Trecho esperado = som_audivel(fala);
+        const Trecho ouvido = som_audivel(som);
+        if (ouvido.fim == 0) {
+            return faltas << QStringLiteral("nothing reached the sink");
+        }
+        const double duracao_esperada = double(esperado.fim - esperado.inicio) / taxa_gravacao;
+        // A player that a busy machine holds back for longer than the server holds ahead leaves a gap, which
+        // delays the rest of the speech and loses none of it.
+        const double lacuna = lacunas(som, ouvido);
+        const double duracao_ouvida = double(ouvido.fim - ouvido.inicio) / taxa_gravacao - lacuna;
+        const double ultimo_som = gravacao.tempo_da_amostra(ouvido.fim);
+        qInfo("sound %.1f ms (and %.1f ms of gaps) for a speech of %.1f ms; first sound %.1f ms after the start, "
+              "exit %.1f ms after the last",
+              ms(duracao_ouvida), ms(lacuna), ms(duracao_esperada),
+              ms(gravacao.tempo_da_amostra(ouvido.inicio) - execucao.inicio), ms(execucao.fim - ultimo_som));
+        if (std::abs(duracao_ouvida - duracao_esperada) > folga_duracao_s) {
+            faltas << QStringLiteral("the sound lasted %1 ms, the speech %2 ms")
+                          .arg(ms(duracao_ouvida))
+                          .arg(ms(duracao_esperada));
+        }
+
+        // The speech's last stretch, looked for where the sound ends, a little earlier or later.
+        const auto n = std::size_t(trecho_final_s * taxa_gravacao);
+        const auto margem = std::ptrdiff_t(folga_duracao_s * taxa_gravacao);
+        double melhor = 0;
+        for (std::ptrdiff_t desvio = -margem; desvio <= margem; ++desvio) {
+            const std::ptrdiff_t inicio = std::ptrdiff_t(ouvido.fim) - std::ptrdiff_t(n) + desvio;
+            if (inicio >= 0 && std::size_t(inicio) + n <= som.size()) {
+                melhor = std::max(melhor, semelhanca(fala.data() + esperado.fim - n, som.data() + inicio, n));
+            }
+        }
+        qInfo("last stretch found with likeness %.2f", melhor);
+        if (melhor < semelhanca_minima) {
+            faltas << QStringLiteral("the speech's last %1 ms are not at the end of the sound (likeness %2)")
+                          .arg(ms(trecho_final_s))
+                          .arg(melhor, 0, 'f', 2);
+        }
+
+        const double apos = execucao.fim - ultimo_som;
+        if (apos > fim_ate_s || apos < fim_desde_s) {
+            faltas << QStringLiteral("exited %1 ms after its last sound").arg(ms(apos));
+        }
+        return faltas;
+    }
+
+    QString arquivo(const QString& nome) const { return pasta.filePath(nome); }
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void fala_inteira_e_termina_com_ela_data();
+    void fala_inteira_e_termina_com_ela();
+    void o_servidor_que_cai_encerra_a_fala_em_uma_linha();
+    void sem_servidor_falha_em_uma_linha_e_logo();
+};
+
+void TesteSom::initTestCase()
+{
+    QVERIFY(pasta.isValid());
+    const QString erro = servidor.iniciar();
+    QVERIFY2(erro.isEmpty(), qPrintable(erro));
+    qInfo("through %s", qPrintable(servidor.nome()));
+}
+
+void TesteSom::cleanupTestCase()
+{
+    servidor.parar();
+}
+
+void TesteSom::fala_inteira_e_termina_com_ela_data()
+{
+    QTest::addColumn<QString>("resposta");
+    QTest::addColumn<Caminho>("caminho");
+    // Played without the pause that ends it, as say played it before: its end is cut.
+    QTest::addColumn<bool>("cortada");
+
+    const QList<std::pair<const char*, QString>> respostas = {
+        {"reply 1", textos::resposta_oi}, {"reply 2", textos::resposta_como_vai}, {"default", textos::resposta_padrao}};
+    QList<std::pair<const char*, Caminho>> caminhos = {{"PulseAudio", Caminho::pulse}};
+    // pcaudiolib plays through ALSA when it finds no PulseAudio server, and pipewire-alsa takes ALSA's
+    // default device to PipeWire.
+    if (servidor.pipewire()) {
+        caminhos.append({"ALSA", Caminho::alsa});
+    }
+    for (const auto& [nome_caminho, caminho] : caminhos) {
+        for (const auto& [nome_resposta, resposta] : respostas) {
+            QTest::addRow("%s, %s", nome_resposta, nome_caminho) << resposta << caminho << false;
+        }
+    }
+    QTest::newRow("reply 2 without its end pause, which loses its last 43 ms of sound")
+        << textos::resposta_como_vai << Caminho::pulse << true;
+}
+
+void TesteSom::fala_inteira_e_termina_com_ela()
+{
+    QFETCH(QString, resposta);
+    QFETCH(Caminho, caminho);
+    QFETCH(bool, cortada);
+
+    const QString wav = arquivo(QStringLiteral("fala.wav"));
+    const Execucao escrita =
+        executar({COMANDO_SAY, "-v", "Zarvox", "-o", wav.toStdString(), resposta.toStdString()}, servidor.ambiente());
+    QCOMPARE(escrita.estado, 0);
+    const std::vector<int16_t> fala = amostras_wav(wav);
+    QVERIFY(som_audivel(fala).fim > 0);
+
+    // espeak-ng's -z leaves the end pause out of the synthesis, as say once did.
+    const std::vector<std::string> comando =
+        cortada ? std::vector<std::string>{"espeak-ng", "-z", "-v", "en-us+robosoft", resposta.toStdString()}
+                : std::vector<std::string>{COMANDO_SAY, "-v", "Zarvox", resposta.toStdString()};
+    // A busy machine can hold the player or the recorder back and put a sound out of its time: a run is
+    // tried again, up to three times in all. A speech cut short is found every time.
+    QStringList tentativas;
+    for (int vez = 0; vez < 3; ++vez) {
+        Gravacao gravacao(servidor);
+        QVERIFY2(gravacao.iniciar(), "parec recorded nothing");
+        const Execucao execucao =
+            executar(comando, caminho == Caminho::alsa ? servidor.ambiente_alsa() : servidor.ambiente());
+        // What comes after the exit is recorded too: a sound that went on would show.
+        QTest::qWait(300);
+        gravacao.parar();
+        const QStringList encontradas = faltas(fala, gravacao, execucao);
+        if (encontradas.isEmpty()) {
+            break;
+        }
+        tentativas << encontradas.join(QStringLiteral("; "));
+    }
+    if (cortada) {
+        QVERIFY2(tentativas.size() == 3, "a speech cut short passed for whole");
+        qInfo("%s", qPrintable(tentativas.constFirst()));
+    } else {
+        QVERIFY2(tentativas.size() < 3, qPrintable(tentativas.join(QStringLiteral("\n"))));
+        if (!tentativas.isEmpty()) {
+            qInfo("tried again after: %s", qPrintable(tentativas.join(QStringLiteral(" | "))));
+        }
+    }
+}
+
+void TesteSom::o_servidor_que_cai_encerra_a_fala_em_uma_linha()
+{
+    Gravacao gravacao(servidor);
+    QVERIFY(gravacao.iniciar());
+    const ExecucaoEmCurso emcurso =
+        comecar({COMANDO_SAY, "-v", "Zarvox", textos::resposta_padrao.toStdString()}, servidor.ambiente());
+    // Once the speech is heard, the server that say plays on ends, as a crashing one would.
+    QTRY_VERIFY_WITH_TIMEOUT(som_audivel(gravacao.amostras()).fim > 0, 30000);
+    gravacao.parar();
+    const double queda = agora();
+    servidor.derrubar_servidor_pulse();
+    const Execucao execucao = esperar(emcurso);
+    QCOMPARE(QString::fromStdString(execucao.erros),
+             QStringLiteral("say: the sound device failed while playing the speech\n"));
+    QCOMPARE(execucao.estado, 1);
+    QVERIFY2(execucao.fim - queda < 5, qPrintable(QString::number(execucao.fim - queda)));
+}
+
+void TesteSom::sem_servidor_falha_em_uma_linha_e_logo()
+{
+    servidor.parar();
+    const Execucao execucao = executar({COMANDO_SAY, "-v", "Zarvox", "hi"}, servidor.ambiente());
+    QCOMPARE(QString::fromStdString(execucao.erros), QStringLiteral("say: no sound device to play the speech on\n"));
+    QCOMPARE(execucao.estado, 1);
+    qInfo("failed in %.1f ms", ms(execucao.fim - execucao.inicio));
+    // Far less than a client's wait for a server that is slow to answer.
+    QVERIFY2(execucao.fim - execucao.inicio < 1.0, qPrintable(QString::number(execucao.fim - execucao.inicio)));
+}
+
+QTEST_GUILESS_MAIN(TesteSom)
+#include "tst_som.moc"
