@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -24,6 +25,11 @@
 
 #include <csignal>
 #include <cstring>
+#include <memory>
+#include <optional>
+
+// After Qt's headers: Xlib defines macros, such as Bool and Status, that Qt's own names would meet.
+#include <X11/Xlib.h>
 
 namespace {
 
@@ -41,21 +47,30 @@ const QString saudacao_primeira_fileira = QStringLiteral("Hi! I'm available to r
 const QString saudacao_segunda_fileira = QStringLiteral("time!.");
 const QString linha_vazia = QStringLiteral("blank");  // what Orca says for an empty line
 
-const QString nome_conversa = QStringLiteral("Conversation read only text.");
-const QString nome_entrada = QStringLiteral("Message to Ombrelix text.");
+// What Orca says as each part of the window takes the focus: its name and its role. The role's word comes
+// from the accessibility libraries that Orca runs on, which call a push button otherwise from one release
+// to the next, and Orca 51 ends these without a full stop. Only the releases whose words are known here are
+// read: another one needs its words checked first.
+struct Nomes {
+    QString conversa;
+    QString entrada;
+    QString botao;
+};
 
-// Orca names a part by its name and its role; the role's word comes from the accessibility
-// libraries that Orca runs on, and they call a push button otherwise from one release to the next.
-// Only the releases whose words are known here are read: another one needs its words checked first.
-QString nome_botao_para(int versao_orca)
+std::optional<Nomes> nomes_ditos_por(int versao_orca)
 {
     switch (versao_orca) {
     case 43:
-        return QStringLiteral("Enviar push button.");
+        return Nomes{QStringLiteral("Conversation read only text."), QStringLiteral("Message to Ombrelix text."),
+                     QStringLiteral("Enviar push button.")};
     case 48:
-        return QStringLiteral("Enviar button.");
+        return Nomes{QStringLiteral("Conversation read only text."), QStringLiteral("Message to Ombrelix text."),
+                     QStringLiteral("Enviar button.")};
+    case 51:
+        return Nomes{QStringLiteral("Conversation read only text"), QStringLiteral("Message to Ombrelix text"),
+                     QStringLiteral("Enviar button")};
     default:
-        return {};
+        return std::nullopt;
     }
 }
 
@@ -111,11 +126,12 @@ class TesteLeitorDeTela : public QObject {
     QTemporaryDir pasta_sockets;  // XDG_RUNTIME_DIR, short enough for the servers' socket paths
     QString registro_orca;        // the debug log of the Orca of the row under way
     QString registro_fala;
-    QString nome_botao;  // as this Orca says it
-    int rodadas = 0;     // how many times Orca has been started
+    Nomes nomes;      // as this Orca says them
+    int rodadas = 0;  // how many times Orca has been started
     QProcessEnvironment ambiente;
 
     QProcess servidor_x;
+    std::unique_ptr<Display, int (*)(Display*)> conexao_x{nullptr, XCloseDisplay};
     QProcess barramento;
     QProcess barramento_acessibilidade;
     QProcess gerenciador_janelas;
@@ -183,12 +199,31 @@ class TesteLeitorDeTela : public QObject {
         }
     }
 
+    // The key that a person presses for the key name, "Home" or "ctrl" say, by its number on the keyboard.
+    // Given the name, xdotool presses a modifier that the keymap maps to the level of the key that bears it,
+    // even where the key needs none: xkeyboard-config 2.48 (Debian testing) maps Ctrl and Alt each to the
+    // first level of the keypad's keys, where 2.42 (Debian 13) maps nothing, and there xdotool 3.20160805
+    // presses Ctrl+KP_Add or Alt+KP_Add for KP_Add, which Orca takes for no command. Given the number, it
+    // presses that key alone.
+    QString tecla_numero(const QString& nome) const
+    {
+        const QHash<QString, QString> apelidos = {{QStringLiteral("ctrl"), QStringLiteral("Control_L")},
+                                                  {QStringLiteral("shift"), QStringLiteral("Shift_L")}};
+        const KeySym simbolo = XStringToKeysym(qPrintable(apelidos.value(nome, nome)));
+        const KeyCode numero = simbolo == NoSymbol ? 0 : XKeysymToKeycode(conexao_x.get(), simbolo);
+        return numero == 0 ? QString() : QString::number(numero);
+    }
+
     // Presses a key, "ctrl+Home" say, and waits until Orca has presented it. Orca reads the modifiers
     // from the last key event it has seen when the caret moves, so they are held until then, as a
     // person's fingers are: let go at once, they would turn Ctrl+Home into Home.
     void pressionar(const QString& tecla) const
     {
-        QStringList modificadores = tecla.split(u'+');
+        QStringList modificadores;
+        for (const QString& nome : tecla.split(u'+')) {
+            modificadores.append(tecla_numero(nome));
+            QVERIFY2(!modificadores.last().isEmpty(), qPrintable(QStringLiteral("no key for ") + nome));
+        }
         const QString principal = modificadores.takeLast();
         QStringList palavras;
         for (const QString& modificador : modificadores) {
@@ -221,14 +256,17 @@ class TesteLeitorDeTela : public QObject {
     enum class Ecos { com, sem };
 
     // What Orca has spoken since `posicao` in the log, one utterance an item. Orca echoes a key it is
-    // given by its name ("tab", "left shift") or its character, and logs that it presents the key two
-    // lines above the echo; `Ecos::sem` leaves the echoes out, and keeps only what Orca read. A line
+    // given by its name ("tab", "left shift") or its character, and logs that it presents the key: two
+    // lines above the echo in Orca 43 and 48, and in Orca 51 as the last thing it logs that it echoes
+    // before it speaks; `Ecos::sem` leaves the echoes out, and keeps only what Orca read. A line
     // that Orca reads ends in the blank at which it wraps or in its line break, which are not heard,
     // and are left out here.
     QStringList falas_desde(qint64 posicao, Ecos ecos = Ecos::com) const
     {
         static const QRegularExpression fala(
-            QStringLiteral("(Presenting keyboard event\n[^\n]*\n)?[^\n]*SPEECH OUTPUT: '(.*?)'\\s?\\[?\\{"),
+            QStringLiteral("(Presenting keyboard event\n[^\n]*\n|TYPING ECHO PRESENTER: Echoing [^\n]* keyboard "
+                           "event: True\\.\n(?:(?![^\n]*SPEECH OUTPUT)[^\n]*\n)*)?"
+                           "[^\n]*SPEECH OUTPUT: '(.*?)'\\s?\\[?\\{"),
             QRegularExpression::DotMatchesEverythingOption);
         QStringList falas;
         for (const QRegularExpressionMatch& achado : fala.globalMatch(registro_desde(posicao))) {
@@ -241,7 +279,8 @@ class TesteLeitorDeTela : public QObject {
 
     // What Say All has read since `posicao`: Orca hands it to the speech server piece by piece, and logs
     // each piece on a line of its own rather than as SPEECH OUTPUT, after the object it reads from:
-    // "[text | Conversation]" in Orca 43, "<Atspi.Accessible object at ...>" in Orca 48.
+    // "[text | Conversation]" in Orca 43, "<Atspi.Accessible object at ...>" in Orca 48 and
+    // "[text: 'Conversation' (0x...)]" in Orca 51, which logs it once the speech server has spoken it.
     QString leitura_continua_desde(qint64 posicao) const
     {
         static const QRegularExpression trecho(
@@ -282,7 +321,7 @@ class TesteLeitorDeTela : public QObject {
     void enviar(const QString& texto, bool com_ponteiro) const
     {
         const int antes = chamadas_terminadas();
-        QVERIFY(teclar({QStringLiteral("Tab")}).contains(nome_entrada));
+        QVERIFY(teclar({QStringLiteral("Tab")}).contains(nomes.entrada));
         xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("50"), texto});
         esperar_calma();
         if (com_ponteiro) {
@@ -305,7 +344,7 @@ class TesteLeitorDeTela : public QObject {
     void voltar_a_conversa() const
     {
         const QStringList falas = teclar({QStringLiteral("shift+Tab"), QStringLiteral("shift+Tab")});
-        QVERIFY2(falas.contains(nome_conversa), qPrintable(falas.join(QStringLiteral(" | "))));
+        QVERIFY2(falas.contains(nomes.conversa), qPrintable(falas.join(QStringLiteral(" | "))));
     }
 
 private slots:
@@ -373,6 +412,8 @@ void TesteLeitorDeTela::initTestCase()
     QVERIFY2(servidor_x.waitForStarted(), "Xvfb is needed: scripts/install-deps installs it");
     QTRY_VERIFY_WITH_TIMEOUT(servidor_x.canReadLine(), espera_ms);
     ambiente.insert(QStringLiteral("DISPLAY"), u':' + QString::fromUtf8(servidor_x.readLine()).trimmed());
+    conexao_x.reset(XOpenDisplay(qPrintable(ambiente.value(QStringLiteral("DISPLAY")))));
+    QVERIFY2(conexao_x != nullptr, "could not connect to Xvfb");
 
     // A session bus of the test's own, through which Orca and Qt find the accessibility bus.
     barramento.setProcessEnvironment(ambiente);
@@ -410,9 +451,10 @@ void TesteLeitorDeTela::initTestCase()
         QRegularExpression(QStringLiteral("(\\d+)\\.\\d+")).match(QString::fromUtf8(versao.readAllStandardOutput()));
     QVERIFY(numero.hasMatch());
     const int versao_orca = numero.captured(1).toInt();
-    nome_botao = nome_botao_para(versao_orca);
-    QVERIFY2(!nome_botao.isEmpty(),
-             qPrintable(QStringLiteral("what Orca %1 says for a button is not known here").arg(versao_orca)));
+    const std::optional<Nomes> ditos = nomes_ditos_por(versao_orca);
+    QVERIFY2(ditos.has_value(),
+             qPrintable(QStringLiteral("what Orca %1 says for the window's parts is not known here").arg(versao_orca)));
+    nomes = *ditos;
 }
 
 void TesteLeitorDeTela::cleanupTestCase()
@@ -423,6 +465,7 @@ void TesteLeitorDeTela::cleanupTestCase()
     encerrar(gerenciador_janelas);
     encerrar(barramento_acessibilidade);
     encerrar(barramento);
+    conexao_x.reset();
     encerrar(servidor_x);
 
     // The buses start servers of their own (Orca's registry, the settings store), which end once
@@ -491,7 +534,7 @@ void TesteLeitorDeTela::init()
     // Orca names the window as it opens, or only the part with the focus when that event comes first.
     const auto apresentou = [&] {
         for (const QString& fala : falas_desde(inicio_programa, Ecos::sem)) {
-            if (fala.startsWith(titulo) || fala == nome_conversa) {
+            if (fala.startsWith(titulo) || fala == nomes.conversa) {
                 return true;
             }
         }
@@ -524,13 +567,13 @@ void TesteLeitorDeTela::nomeia_cada_parte_que_recebe_o_foco_data()
     // Orca's desktop layout: Insert+KP_Enter speaks the title of the active window.
     QTest::newRow("the window, on asking for its title") << QStringList{QStringLiteral("Insert+KP_Enter")} << titulo;
     // The window opens with the focus on the message area, the first of its parts.
-    QTest::newRow("the message area as the window opens") << QStringList{} << nome_conversa;
-    QTest::newRow("Tab to the entry field") << QStringList{tab} << nome_entrada;
-    QTest::newRow("Tab again to the button") << QStringList{tab, tab} << nome_botao;
-    QTest::newRow("Tab round to the message area") << QStringList{tab, tab, tab} << nome_conversa;
-    QTest::newRow("Shift+Tab to the button") << QStringList{volta} << nome_botao;
-    QTest::newRow("Shift+Tab again to the entry field") << QStringList{volta, volta} << nome_entrada;
-    QTest::newRow("Shift+Tab round to the message area") << QStringList{volta, volta, volta} << nome_conversa;
+    QTest::newRow("the message area as the window opens") << QStringList{} << nomes.conversa;
+    QTest::newRow("Tab to the entry field") << QStringList{tab} << nomes.entrada;
+    QTest::newRow("Tab again to the button") << QStringList{tab, tab} << nomes.botao;
+    QTest::newRow("Tab round to the message area") << QStringList{tab, tab, tab} << nomes.conversa;
+    QTest::newRow("Shift+Tab to the button") << QStringList{volta} << nomes.botao;
+    QTest::newRow("Shift+Tab again to the entry field") << QStringList{volta, volta} << nomes.entrada;
+    QTest::newRow("Shift+Tab round to the message area") << QStringList{volta, volta, volta} << nomes.conversa;
 }
 
 void TesteLeitorDeTela::nomeia_cada_parte_que_recebe_o_foco()
