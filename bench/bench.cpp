@@ -158,10 +158,11 @@ void comparar_partidas(const std::string& ombrelix, const std::string& este_prog
 }
 
 // The time from starting the command to its first sound reaching the sink, where it is ended.
-double primeiro_som(const Gravacao& gravacao, const std::vector<std::string>& comando,
-                    const QProcessEnvironment& ambiente)
+double primeiro_som(Gravacao& gravacao, const std::vector<std::string>& comando, const QProcessEnvironment& ambiente)
 {
     usleep(100000);  // the sound of the one before has died away
+    gravacao.recomecar_relogio();
+    usleep(50000);  // pieces enough to take the pace from
     const std::size_t desde = gravacao.quantas();
     const ExecucaoEmCurso emcurso = comecar(comando, ambiente);
     Trecho som;

@@ -355,6 +355,12 @@ std::vector<int16_t> Gravacao::amostras(std::size_t desde) const
     return {recebidas.begin() + std::ptrdiff_t(std::min(desde, recebidas.size())), recebidas.end()};
 }
 
+void Gravacao::recomecar_relogio()
+{
+    const std::lock_guard<std::mutex> guarda(trava);
+    origem = 1e300;
+}
+
 std::size_t Gravacao::quantas() const
 {
     const std::lock_guard<std::mutex> guarda(trava);

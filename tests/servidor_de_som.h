@@ -84,6 +84,9 @@ public:
     // piece arrives some time after its last sample was played: the quickest arrival gives the pace's
     // origin, which a late piece does not move.
     double tempo_da_amostra(std::size_t i) const;
+    // Takes the pace's origin afresh from the pieces that come from now on: over a long recording, the
+    // server can drop a piece that the recorder was late for, and the pace then starts later.
+    void recomecar_relogio();
 
 private:
     void ler();
