@@ -197,7 +197,7 @@ int main(int argc, char* argv[])
     janela->show();
     const int estado = QApplication::exec();
     delete janela;
-    // Qt 6.4 and 6.8 alike can deadlock on Wayland while QApplication closes its connection to the
+    // Qt 6.4, 6.8 and 6.11 alike can deadlock on Wayland while QApplication closes its connection to the
     // compositor, with the window already gone: the display waits for its event thread, which waits in
     // wl_display_read_events. Nothing is kept between runs, so there the program ends without that teardown.
     if (QGuiApplication::platformName().startsWith(u"wayland")) {

@@ -409,10 +409,13 @@ QList<LinhaDisposta> linhas_dispostas()
     for (QTextBlock paragrafo = documento.firstBlock(); paragrafo.isValid(); paragrafo = paragrafo.next()) {
         documento.documentLayout()->blockBoundingRect(paragrafo);
         const QTextLayout* disposicao = paragrafo.layout();
+        // Taken once: each call gathers the paragraph's text anew, and a paragraph of a million characters
+        // has thousands of lines.
+        const QString texto = paragrafo.text();
         for (int i = 0; i < disposicao->lineCount(); ++i) {
             const QTextLine linha = disposicao->lineAt(i);
             QTextBoundaryFinder grafemas(QTextBoundaryFinder::Grapheme,
-                                         paragrafo.text().mid(linha.textStart(), linha.textLength()));
+                                         texto.mid(linha.textStart(), linha.textLength()));
             linhas.append({paragrafo.position() + linha.textStart(), linha.textLength(), linha.naturalTextWidth(),
                            grafemas.toNextBoundary() == linha.textLength()});
         }

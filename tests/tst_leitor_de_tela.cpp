@@ -26,7 +26,6 @@
 #include <csignal>
 #include <cstring>
 #include <memory>
-#include <optional>
 
 // After Qt's headers: Xlib defines macros, such as Bool and Status, that Qt's own names would meet.
 #include <X11/Xlib.h>
@@ -50,14 +49,14 @@ const QString linha_vazia = QStringLiteral("blank");  // what Orca says for an e
 // What Orca says as each part of the window takes the focus: its name and its role. The role's word comes
 // from the accessibility libraries that Orca runs on, which call a push button otherwise from one release
 // to the next, and Orca 51 ends these without a full stop. Only the releases whose words are known here are
-// read: another one needs its words checked first.
+// read: another one needs its words checked first, and has none here.
 struct Nomes {
     QString conversa;
     QString entrada;
     QString botao;
 };
 
-std::optional<Nomes> nomes_ditos_por(int versao_orca)
+Nomes nomes_ditos_por(int versao_orca)
 {
     switch (versao_orca) {
     case 43:
@@ -70,7 +69,7 @@ std::optional<Nomes> nomes_ditos_por(int versao_orca)
         return Nomes{QStringLiteral("Conversation read only text"), QStringLiteral("Message to Ombrelix text"),
                      QStringLiteral("Enviar button")};
     default:
-        return std::nullopt;
+        return {};
     }
 }
 
@@ -451,10 +450,9 @@ void TesteLeitorDeTela::initTestCase()
         QRegularExpression(QStringLiteral("(\\d+)\\.\\d+")).match(QString::fromUtf8(versao.readAllStandardOutput()));
     QVERIFY(numero.hasMatch());
     const int versao_orca = numero.captured(1).toInt();
-    const std::optional<Nomes> ditos = nomes_ditos_por(versao_orca);
-    QVERIFY2(ditos.has_value(),
+    nomes = nomes_ditos_por(versao_orca);
+    QVERIFY2(!nomes.conversa.isEmpty(),
              qPrintable(QStringLiteral("what Orca %1 says for the window's parts is not known here").arg(versao_orca)));
-    nomes = *ditos;
 }
 
 void TesteLeitorDeTela::cleanupTestCase()
