@@ -94,7 +94,7 @@ bench: dev-deps build
 		$(if $(BENCH_FILTER),--benchmark_filter='$(BENCH_FILTER)')
 
 # The format check and clang-tidy, over every source of the project, and the manual page's lint.
-SOURCES = $(wildcard src/*.cpp src/*.h say/*.cpp tests/*.cpp tests/*.h tests/*.c fuzz/*.cpp bench/*.cpp)
+SOURCES = $(wildcard src/*.cpp src/*.h say/*.cpp say/*.h tests/*.cpp tests/*.h tests/*.c fuzz/*.cpp bench/*.cpp)
 lint: dev-deps build
 	clang-format --dry-run --Werror $(SOURCES)
 	mandoc -Tlint -W style docs/ombrelix.1

@@ -9,8 +9,13 @@
 // The text is the remaining arguments joined by one blank, or standard input when there are none.
 // With -o the speech is written to FILE as a WAV file instead of being played.
 
+#include "saida_do_espeak.h"
+
 #include <espeak-ng/espeak_ng.h>
 #include <pcaudiolib/audio.h>
+#ifdef OMBRELIX_PULSEAUDIO
+#include <pulse/simple.h>
+#endif
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -63,10 +68,24 @@ std::string mensagem_de(espeak_ng_STATUS estado)
     return texto.data();
 }
 
+// The sound device. Where a PulseAudio server answers (PipeWire's pipewire-pulse is one), say plays
+// through it directly, in one connection: pcaudiolib reaches the server once to see that it answers and
+// again to play, and the first sound would wait for both. Anywhere else, through pcaudiolib's devices,
+// ALSA first.
+#ifndef OMBRELIX_PULSEAUDIO
+struct pa_simple;
+#endif
+struct Dispositivo {
+    pa_simple* pulse = nullptr;
+    audio_object* outro = nullptr;
+
+    explicit operator bool() const { return pulse != nullptr || outro != nullptr; }
+};
+
 // While the sound device is in use, standard error is sent away (calar_erros) and kept here; the device
 // is opened beside the loading of espeak-ng.
 int erros_guardados = -1;
-std::future<audio_object*> abertura;
+std::future<Dispositivo> abertura;
 
 void restaurar_erros()
 {
@@ -78,23 +97,80 @@ void restaurar_erros()
     }
 }
 
-void fechar_dispositivo(audio_object* dispositivo)
+void fechar_dispositivo(Dispositivo& dispositivo)
 {
-    if (dispositivo != nullptr) {
-        audio_object_close(dispositivo);
-        audio_object_destroy(dispositivo);
+#ifdef OMBRELIX_PULSEAUDIO
+    if (dispositivo.pulse != nullptr) {
+        pa_simple_free(dispositivo.pulse);
     }
+#endif
+    if (dispositivo.outro != nullptr) {
+        audio_object_close(dispositivo.outro);
+        audio_object_destroy(dispositivo.outro);
+    }
+    dispositivo = {};
 }
 
 // Waits for the device being opened, if it is, and gives it.
-audio_object* dispositivo_aberto()
+Dispositivo dispositivo_aberto()
 {
-    return abertura.valid() ? abertura.get() : nullptr;
+    return abertura.valid() ? abertura.get() : Dispositivo{};
+}
+
+void fechar_o_que_abria()
+{
+    Dispositivo aberto = dispositivo_aberto();
+    fechar_dispositivo(aberto);
+}
+
+// Like pcaudiolib, a server buffer of 10 ms: the speech starts soon after it is written, and draining
+// ends soon after its last sound.
+constexpr int latencia_ms = 10;
+
+Dispositivo abrir_dispositivo(uint32_t taxa)
+{
+#ifdef OMBRELIX_PULSEAUDIO
+    const pa_sample_spec formato{PA_SAMPLE_S16LE, taxa, 1};
+    pa_buffer_attr memoria{};
+    memoria.maxlength = memoria.prebuf = memoria.minreq = memoria.fragsize = static_cast<uint32_t>(-1);
+    memoria.tlength = static_cast<uint32_t>(pa_bytes_per_second(&formato) * latencia_ms / 1000);
+    if (pa_simple* pulse = pa_simple_new(nullptr, "say", PA_STREAM_PLAYBACK, nullptr, "Speech", &formato, nullptr,
+                                         &memoria, nullptr)) {
+        return {pulse, nullptr};
+    }
+#endif
+    audio_object* outro = criar_dispositivo_pcaudiolib(nullptr, "say", "Speech");
+    if (outro != nullptr && audio_object_open(outro, AUDIO_OBJECT_FORMAT_S16LE, taxa, 1) != 0) {
+        audio_object_destroy(outro);
+        return {};
+    }
+    return {nullptr, outro};
+}
+
+bool escrever(Dispositivo& destino, const std::vector<int16_t>& pcm)
+{
+    const std::size_t bytes = pcm.size() * sizeof(int16_t);
+#ifdef OMBRELIX_PULSEAUDIO
+    if (destino.pulse != nullptr) {
+        return pa_simple_write(destino.pulse, pcm.data(), bytes, nullptr) == 0;
+    }
+#endif
+    return audio_object_write(destino.outro, pcm.data(), bytes) == 0;
+}
+
+bool esvaziar(Dispositivo& destino)
+{
+#ifdef OMBRELIX_PULSEAUDIO
+    if (destino.pulse != nullptr) {
+        return pa_simple_drain(destino.pulse, nullptr) == 0;
+    }
+#endif
+    return audio_object_drain(destino.outro) == 0;
 }
 
 [[noreturn]] void falhar(const std::string& mensagem)
 {
-    fechar_dispositivo(dispositivo_aberto());
+    fechar_o_que_abria();
     restaurar_erros();
     std::cerr << "say: " << mensagem << '\n';
     std::exit(1);
@@ -152,7 +228,7 @@ int guardar_amostras(short* bloco, int quantidade, espeak_EVENT* /*eventos*/)
 // Otherwise each piece goes to the sound device as espeak-ng hands it over, so the speech starts while
 // the rest is synthesized. Silence is held back until a sound follows it: the pause that ends the speech
 // is never played, and say ends with its last sound rather than after the pause.
-audio_object* dispositivo = nullptr;
+Dispositivo dispositivo;
 std::vector<int16_t> retidas;
 bool falha_ao_tocar = false;
 
@@ -172,7 +248,7 @@ int tocar_amostras(short* bloco, int quantidade, espeak_EVENT* /*eventos*/)
         return 0;
     }
     retidas.insert(retidas.end(), inicio, ultimo_som);
-    if (audio_object_write(dispositivo, retidas.data(), retidas.size() * sizeof(int16_t)) != 0) {
+    if (!escrever(dispositivo, retidas)) {
         falha_ao_tocar = true;
         return 1;  // ends the synthesis
     }
@@ -231,16 +307,6 @@ void calar_erros()
 // The rate of espeak-ng's own voices, at which the device is opened before the voice is known.
 constexpr uint32_t taxa_comum = 22050;
 
-audio_object* abrir_dispositivo(uint32_t taxa)
-{
-    audio_object* dispositivo = create_audio_device_object(nullptr, "say", "Speech");
-    if (dispositivo != nullptr && audio_object_open(dispositivo, AUDIO_OBJECT_FORMAT_S16LE, taxa, 1) != 0) {
-        audio_object_destroy(dispositivo);
-        return nullptr;
-    }
-    return dispositivo;
-}
-
 // Turns the text into samples, in the voice already chosen, with the pause that ends it, and hands them
 // to `receber` piece by piece.
 espeak_ng_STATUS sintetizar(const std::string& texto, t_espeak_callback* receber)
@@ -255,15 +321,15 @@ espeak_ng_STATUS sintetizar(const std::string& texto, t_espeak_callback* receber
 void falar(const std::string& texto, uint32_t taxa)
 {
     dispositivo = dispositivo_aberto();
-    if (dispositivo != nullptr && taxa != taxa_comum) {
+    if (dispositivo && taxa != taxa_comum) {
         fechar_dispositivo(dispositivo);
         dispositivo = abrir_dispositivo(taxa);
     }
-    if (dispositivo == nullptr) {
+    if (!dispositivo) {
         falhar("no sound device to play the speech on");
     }
     const espeak_ng_STATUS estado = sintetizar(texto, tocar_amostras);
-    falha_ao_tocar = falha_ao_tocar || audio_object_drain(dispositivo) != 0;
+    falha_ao_tocar = falha_ao_tocar || !esvaziar(dispositivo);
     fechar_dispositivo(dispositivo);
     restaurar_erros();
     if (falha_ao_tocar) {
@@ -288,7 +354,7 @@ int main(int argc, char* argv[])
     espeak_ng_InitializePath(nullptr);
     espeak_ng_ERROR_CONTEXT contexto = nullptr;
     if (const espeak_ng_STATUS estado = espeak_ng_Initialize(&contexto); estado != ENS_OK) {
-        fechar_dispositivo(dispositivo_aberto());
+        fechar_o_que_abria();
         restaurar_erros();
         espeak_ng_PrintStatusCodeMessage(estado, stderr, contexto);
         falhar("cannot start espeak-ng: " + mensagem_de(estado));

@@ -8,6 +8,8 @@
 #include "textos.h"
 
 #include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -138,6 +140,7 @@ private slots:
     void cleanupTestCase();
     void fala_inteira_e_termina_com_ela_data();
     void fala_inteira_e_termina_com_ela();
+    void alcanca_o_servidor_uma_vez();
     void o_servidor_que_cai_encerra_a_fala_em_uma_linha();
     void sem_servidor_falha_em_uma_linha_e_logo();
 };
@@ -222,6 +225,43 @@ void TesteSom::fala_inteira_e_termina_com_ela()
             qInfo("tried again after: %s", qPrintable(tentativas.join(QStringLiteral(" | "))));
         }
     }
+}
+
+// Each connection to the server is a client that it announces: a connection made only to see that the
+// server answers, and dropped, puts off the first sound by the time it takes.
+void TesteSom::alcanca_o_servidor_uma_vez()
+{
+    QProcess eventos;
+    eventos.setProcessEnvironment(servidor.ambiente());
+    eventos.start(QStringLiteral("pactl"), {QStringLiteral("subscribe")});
+    QVERIFY(eventos.waitForStarted());
+    // pactl prints nothing of its own once it listens: a client made and dropped shows that it does.
+    // Then what the server still had to say of those clients is read and left out.
+    const QRegularExpression novo(QStringLiteral("^Event 'new' on client #\\d+$"), QRegularExpression::MultilineOption);
+    const auto ouvir = [&] { return QString::fromUtf8(eventos.readAllStandardOutput()); };
+    bool escuta = false;
+    for (int vez = 0; vez < 20 && !escuta; ++vez) {
+        QProcess cliente;
+        cliente.setProcessEnvironment(servidor.ambiente());
+        cliente.start(QStringLiteral("pactl"), {QStringLiteral("info")});
+        QVERIFY(cliente.waitForFinished() && cliente.exitCode() == 0);
+        escuta = eventos.waitForReadyRead(1000) && novo.match(ouvir()).hasMatch();
+    }
+    QVERIFY2(escuta, "pactl subscribe heard no client");
+    QTest::qWait(500);
+    ouvir();
+
+    const Execucao execucao = executar({COMANDO_SAY, "-v", "Zarvox", "hi"}, servidor.ambiente());
+    QCOMPARE(execucao.estado, 0);
+    QTest::qWait(500);  // the server's last events reach pactl
+    eventos.terminate();
+    QVERIFY(eventos.waitForFinished());
+    int clientes = 0;
+    for (auto achado = novo.globalMatch(QString::fromUtf8(eventos.readAllStandardOutput())); achado.hasNext();
+         achado.next()) {
+        ++clientes;
+    }
+    QCOMPARE(clientes, 1);
 }
 
 void TesteSom::o_servidor_que_cai_encerra_a_fala_em_uma_linha()
