@@ -89,6 +89,8 @@ deb-check:
 # and not the start-up: make bench BENCH_FILTER=disposicao, or BENCH_FILTER=first_sound
 bench: dev-deps build
 	@./scripts/install-deps sound
+	@# The benchmarks are configured only where their library is, which dev-deps may have just installed.
+	@cmake --preset $(PRESET) >/dev/null
 	cmake --build --preset $(PRESET) --target ombrelix_bench
 	xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" $(BUILD_DIR)/bin/ombrelix_bench $(PROGRAM) \
 		$(if $(BENCH_FILTER),--benchmark_filter='$(BENCH_FILTER)')
