@@ -6,13 +6,14 @@
 // between, and waits for it to end.
 #include "fala.h"
 
+#include "main.h"
+#include "ping_do_compositor.h"
+
 #include <QByteArray>
 #include <QString>
 
 #include <spawn.h>
-#include <sys/wait.h>
 
-#include <cerrno>
 #include <system_error>
 
 extern char** environ;
@@ -32,7 +33,7 @@ void falar_resposta(const QString& resposta, const QString& voz)
     if (const int erro = posix_spawnp(&comando, "say", nullptr, nullptr, argumentos, environ); erro != 0) {
         throw std::system_error(erro, std::generic_category(), "cannot start the speech command 'say'");
     }
-    // No time limit; a wait cut short by a signal is taken up again. The exit status is not used.
-    while (waitpid(comando, nullptr, 0) == -1 && errno == EINTR) {
-    }
+    // No time limit, and the exit status is not used. The window neither redraws nor reacts meanwhile,
+    // but tells the desktop that it is alive.
+    esperar_respondendo_ao_ping(janela, comando);
 }

@@ -23,6 +23,14 @@ constexpr std::size_t maximo_descritores = 28;
 // and its opcode (lower half).
 constexpr std::size_t tamanho_cabecalho = 8;
 
+// The opcodes of the requests and events looked at, in the order of each interface's protocol file.
+constexpr std::uint32_t codigo_get_registry = 1;     // wl_display: sync, get_registry
+constexpr std::uint32_t codigo_bind = 0;             // wl_registry: bind
+constexpr std::uint32_t codigo_get_xdg_surface = 2;  // xdg_wm_base: destroy, create_positioner, get_xdg_surface,
+constexpr std::uint32_t codigo_pong = 3;             // pong
+constexpr std::uint16_t codigo_ping = 0;             // xdg_wm_base's events: ping
+constexpr std::uint32_t codigo_get_toplevel = 1;     // xdg_surface: destroy, get_toplevel
+
 struct fluxo {
     std::vector<char> bytes;
     std::vector<int> descritores;
@@ -180,15 +188,77 @@ intermediario_wayland::~intermediario_wayland()
     }
 }
 
-void intermediario_wayland::enviar_evento(std::uint32_t objeto, std::uint16_t codigo)
+void intermediario_wayland::enviar_evento(std::uint32_t objeto, std::uint16_t codigo,
+                                          const std::vector<std::uint32_t>& argumentos)
 {
     {
         const std::lock_guard<std::mutex> trava(guarda);
+        const std::size_t tamanho = tamanho_cabecalho + argumentos.size() * sizeof(std::uint32_t);
         eventos_pendentes.push_back(objeto);
-        eventos_pendentes.push_back(static_cast<std::uint32_t>(tamanho_cabecalho << 16) | codigo);
+        eventos_pendentes.push_back(static_cast<std::uint32_t>(tamanho << 16) | codigo);
+        eventos_pendentes.insert(eventos_pendentes.end(), argumentos.begin(), argumentos.end());
     }
     const char sinal = 1;
     [[maybe_unused]] const ssize_t escritos = ::write(despertar[1], &sinal, 1);
+}
+
+std::uint32_t intermediario_wayland::id_de(const std::string& interface)
+{
+    const std::lock_guard<std::mutex> trava(guarda);
+    const auto achado = ids.find(interface);
+    return achado != ids.end() ? achado->second : 0;
+}
+
+void intermediario_wayland::pingar(std::uint32_t serial)
+{
+    const std::uint32_t xdg_wm_base = id_de("xdg_wm_base");
+    {
+        const std::lock_guard<std::mutex> trava(guarda);
+        pings_proprios.insert(serial);
+    }
+    enviar_evento(xdg_wm_base, codigo_ping, {serial});
+}
+
+bool intermediario_wayland::respondeu(std::uint32_t serial)
+{
+    const std::lock_guard<std::mutex> trava(guarda);
+    return pongs.count(serial) != 0;
+}
+
+// Notes what a request of the program makes or answers, and says whether it goes on to the compositor.
+bool intermediario_wayland::passar_pedido(const char* mensagem, std::size_t tamanho)
+{
+    const std::size_t palavras = tamanho / sizeof(std::uint32_t);
+    std::vector<std::uint32_t> m(palavras);
+    std::memcpy(m.data(), mensagem, palavras * sizeof(std::uint32_t));
+    const std::uint32_t objeto = m[0];
+    const std::uint32_t codigo = m[1] & 0xFFFF;
+    const std::lock_guard<std::mutex> trava(guarda);
+    const auto id = [&](const char* interface) {
+        const auto achado = ids.find(interface);
+        return achado != ids.end() ? achado->second : 0;
+    };
+    if (objeto == 1 && codigo == codigo_get_registry && palavras >= 3) {
+        registros.insert(m[2]);
+    } else if (registros.count(objeto) != 0 && codigo == codigo_bind && palavras >= 4) {
+        // bind(name, interface, version, id): the interface's name is a string, its length (with the
+        // terminating zero) then its bytes, padded to a whole word.
+        const std::size_t comprimento = m[3];
+        const std::size_t palavras_do_nome = (comprimento + 3) / 4;
+        if (comprimento > 0 && palavras >= 4 + palavras_do_nome + 2) {
+            const std::string nome(mensagem + 16, comprimento - 1);
+            ids.emplace(nome, m[4 + palavras_do_nome + 1]);
+        }
+    } else if (objeto == id("xdg_wm_base") && codigo == codigo_get_xdg_surface && palavras >= 3) {
+        xdg_surfaces.insert(m[2]);
+    } else if (xdg_surfaces.count(objeto) != 0 && codigo == codigo_get_toplevel && palavras >= 3) {
+        ids.emplace("xdg_toplevel", m[2]);
+    } else if (objeto == id("xdg_wm_base") && codigo == codigo_pong && palavras >= 3 &&
+               pings_proprios.count(m[2]) != 0) {
+        pongs.insert(m[2]);
+        return false;
+    }
+    return true;
 }
 
 void intermediario_wayland::retransmitir()
@@ -224,6 +294,12 @@ void intermediario_wayland::atender(int programa)
     if (compositor < 0) {
         return;  // the program sees its connection closed, as with no compositor there
     }
+    {
+        const std::lock_guard<std::mutex> trava(guarda);  // ids are the connection's own
+        registros.clear();
+        xdg_surfaces.clear();
+        ids.clear();
+    }
     fluxo pedidos;  // from the program to the compositor
     fluxo eventos;  // from the compositor to the program
     bool aberta = true;
@@ -236,7 +312,25 @@ void intermediario_wayland::atender(int programa)
             break;
         }
         if (esperas[0].revents != 0) {
-            aberta = ler(programa, pedidos) && escrever(compositor, pedidos, pedidos.bytes.size());
+            // Whole messages, each looked at; the descriptors go along with the first of them.
+            aberta = ler(programa, pedidos);
+            const std::size_t inteiras = tamanho_das_mensagens_inteiras(pedidos.bytes);
+            fluxo adiante;
+            adiante.descritores.swap(pedidos.descritores);
+            for (std::size_t inicio = 0; inicio < inteiras;) {
+                std::uint32_t tamanho_e_codigo;
+                std::memcpy(&tamanho_e_codigo, pedidos.bytes.data() + inicio + 4, sizeof tamanho_e_codigo);
+                const std::size_t tamanho = tamanho_e_codigo >> 16;
+                if (passar_pedido(pedidos.bytes.data() + inicio, tamanho)) {
+                    adiante.bytes.insert(adiante.bytes.end(),
+                                         pedidos.bytes.begin() + static_cast<std::ptrdiff_t>(inicio),
+                                         pedidos.bytes.begin() + static_cast<std::ptrdiff_t>(inicio + tamanho));
+                }
+                inicio += tamanho;
+            }
+            pedidos.bytes.erase(pedidos.bytes.begin(), pedidos.bytes.begin() + static_cast<std::ptrdiff_t>(inteiras));
+            aberta = aberta && escrever(compositor, adiante, adiante.bytes.size());
+            fechar_descritores(adiante);
         }
         if (aberta && esperas[1].revents != 0) {
             // Only whole messages go on, so that what the program has read always ends between two of

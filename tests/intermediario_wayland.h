@@ -11,8 +11,11 @@
 
 #include <QString>
 
+#include <cstddef>
 #include <cstdint>
+#include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -29,13 +32,23 @@ public:
     // Empty once it listens; otherwise what failed.
     QString erro() const { return erro_escuta; }
 
-    // Sends the program an event with no arguments, as from the compositor, after the last whole
-    // message that the compositor has sent.
-    void enviar_evento(std::uint32_t objeto, std::uint16_t codigo);
+    // Sends the program an event, as from the compositor, with its arguments as words, after the last
+    // whole message that the compositor has sent.
+    void enviar_evento(std::uint32_t objeto, std::uint16_t codigo, const std::vector<std::uint32_t>& argumentos = {});
+
+    // The id of the program's first object of `interface`, 0 before it has one: a global that it bound
+    // ("xdg_wm_base", "wl_compositor", ...) or its first "xdg_toplevel".
+    std::uint32_t id_de(const std::string& interface);
+
+    // Pings the program as a compositor does, with xdg_wm_base.ping. Its answer is the test's: it is
+    // kept, and not passed on to the compositor, which never sent the ping.
+    void pingar(std::uint32_t serial);
+    bool respondeu(std::uint32_t serial);
 
 private:
     void retransmitir();
     void atender(int programa);
+    bool passar_pedido(const char* mensagem, std::size_t tamanho);
 
     std::string caminho_compositor;
     QString erro_escuta;
@@ -44,5 +57,11 @@ private:
 
     std::mutex guarda;
     std::vector<std::uint32_t> eventos_pendentes;  // whole messages, in words
+    // What the program's requests have shown so far, for the connection being carried.
+    std::set<std::uint32_t> registros;
+    std::set<std::uint32_t> xdg_surfaces;
+    std::map<std::string, std::uint32_t> ids;
+    std::set<std::uint32_t> pings_proprios;
+    std::set<std::uint32_t> pongs;
     std::thread linha;
 };

@@ -1,0 +1,191 @@
+// SPDX-FileCopyrightText: 2026 Ombrelix developers <developers@ombrelix.org>
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+// The window's wait for a command, on a headless weston: the compositor's pings are answered while the
+// command runs, and nothing else reaches the window until it has ended. The window talks to weston
+// through the test's go-between, which pings it as GNOME and KWin do and asks it to close, as their
+// close buttons do, between two of weston's messages.
+#include "intermediario_wayland.h"
+#include "ping_do_compositor.h"
+#include "weston_de_teste.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <QWidget>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+constexpr int espera_ms = 20000;           // a guard against a hang, not a measure of speed
+constexpr std::uint16_t evento_close = 1;  // xdg_toplevel's events: configure, close, ...
+
+// The events that reach a widget or its window while `durante` is set, and the widget's closes.
+class registro_de_eventos : public QObject {
+public:
+    explicit registro_de_eventos(QWidget& janela) : janela(janela) {}
+    bool durante = false;
+    std::vector<QEvent::Type> recebidos;
+    int fechamentos = 0;
+
+    bool eventFilter(QObject* objeto, QEvent* evento) override
+    {
+        if (durante) {
+            recebidos.push_back(evento->type());
+        }
+        if (objeto == &janela && evento->type() == QEvent::Close) {
+            ++fechamentos;
+        }
+        return false;
+    }
+
+private:
+    QWidget& janela;
+};
+
+// A command that runs until the test closes its standard input: `cat`, reading a pipe.
+struct comando_em_espera {
+    pid_t pid = -1;
+    int escrita = -1;
+
+    bool iniciar()
+    {
+        int cano[2];
+        if (::pipe2(cano, O_CLOEXEC) != 0) {
+            return false;
+        }
+        posix_spawn_file_actions_t acoes;
+        posix_spawn_file_actions_init(&acoes);
+        posix_spawn_file_actions_adddup2(&acoes, cano[0], STDIN_FILENO);
+        char* const argumentos[] = {const_cast<char*>("cat"), nullptr};
+        const bool iniciou = posix_spawnp(&pid, "cat", &acoes, nullptr, argumentos, environ) == 0;
+        posix_spawn_file_actions_destroy(&acoes);
+        ::close(cano[0]);
+        escrita = cano[1];
+        return iniciou;
+    }
+    void terminar()
+    {
+        if (escrita >= 0) {
+            ::close(escrita);
+            escrita = -1;
+        }
+    }
+};
+
+bool esperar_ate(const std::function<bool()>& condicao)
+{
+    for (const QDeadlineTimer prazo(espera_ms); !prazo.hasExpired(); QThread::msleep(5)) {
+        if (condicao()) {
+            return true;
+        }
+    }
+    return condicao();
+}
+
+intermediario_wayland* intermediario = nullptr;
+
+}  // namespace
+
+class TestePingDoCompositor : public QObject {
+    Q_OBJECT
+
+private slots:
+    void responde_aos_pings_e_deixa_o_resto_para_depois();
+};
+
+void TestePingDoCompositor::responde_aos_pings_e_deixa_o_resto_para_depois()
+{
+    QCOMPARE(QGuiApplication::platformName(), QStringLiteral("wayland"));
+    QWidget janela;
+    janela.resize(200, 100);
+    janela.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&janela));
+    QTRY_VERIFY_WITH_TIMEOUT(intermediario->id_de("xdg_toplevel") != 0, espera_ms);
+    registro_de_eventos registro(janela);
+    janela.installEventFilter(&registro);
+    janela.windowHandle()->installEventFilter(&registro);
+
+    comando_em_espera comando;
+    QVERIFY(comando.iniciar());
+    // While the window waits, this thread pings it, asks it to close, and pings it again; only then
+    // does the command end. A ping not answered within the guard's time ends it too, and fails below.
+    std::atomic<bool> primeiro{false};
+    std::atomic<bool> segundo{false};
+    std::thread compositor([&] {
+        intermediario->pingar(101);
+        primeiro = esperar_ate([] { return intermediario->respondeu(101); });
+        intermediario->enviar_evento(intermediario->id_de("xdg_toplevel"), evento_close);
+        intermediario->pingar(102);
+        segundo = esperar_ate([] { return intermediario->respondeu(102); });
+        comando.terminar();
+    });
+    registro.durante = true;
+    esperar_respondendo_ao_ping(&janela, comando.pid);
+    registro.durante = false;
+    compositor.join();
+
+    QVERIFY2(primeiro, "the ping before the close request was not answered during the wait");
+    QVERIFY2(segundo, "the ping after the close request was not answered during the wait");
+    QVERIFY2(registro.recebidos.empty(), "the window handled an event during the wait");
+    errno = 0;
+    QCOMPARE(::waitpid(comando.pid, nullptr, WNOHANG), -1);  // already reaped
+    QCOMPARE(errno, ECHILD);
+    // The close request waited in its queue, and takes effect once the event loop runs again.
+    QCOMPARE(registro.fechamentos, 0);
+    QTRY_COMPARE_WITH_TIMEOUT(registro.fechamentos, 1, espera_ms);
+    QTRY_VERIFY_WITH_TIMEOUT(!janela.isVisible(), espera_ms);
+}
+
+// The compositor and the go-between come first: the application connects to them as it starts.
+int main(int argc, char* argv[])
+{
+    QTemporaryDir pasta_execucao;
+    if (!pasta_execucao.isValid()) {
+        return EXIT_FAILURE;
+    }
+    weston_de_teste weston;
+    if (const QString erro = weston.iniciar(pasta_execucao.path()); !erro.isEmpty()) {
+        qCritical("%s", qPrintable(erro));
+        return EXIT_FAILURE;
+    }
+    intermediario_wayland local(pasta_execucao.filePath(QStringLiteral("ombrelix-teste-janela")), weston.caminho());
+    if (!local.erro().isEmpty()) {
+        qCritical("%s", qPrintable(local.erro()));
+        return EXIT_FAILURE;
+    }
+    intermediario = &local;
+    qputenv("XDG_RUNTIME_DIR", pasta_execucao.path().toLocal8Bit());
+    qputenv("WAYLAND_DISPLAY", "ombrelix-teste-janela");
+    qputenv("QT_QPA_PLATFORM", "wayland");
+    qunsetenv("DISPLAY");
+    QApplication aplicacao(argc, argv);
+    TestePingDoCompositor teste;
+    const int estado = QTest::qExec(&teste, argc, argv);
+    // As the program does, and for the same reason, the test ends without closing its connection: Qt
+    // can deadlock as it closes it. weston is told to end, and ends with the test's connection gone.
+    ::kill(static_cast<pid_t>(weston.pid()), SIGTERM);
+    std::fflush(nullptr);
+    std::_Exit(estado);
+}
+
+#include "tst_ping_do_compositor.moc"
