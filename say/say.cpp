@@ -70,8 +70,8 @@ std::string mensagem_de(espeak_ng_STATUS estado)
 
 // The sound device. Where a PulseAudio server answers (PipeWire's pipewire-pulse is one), say plays
 // through it directly, in one connection: pcaudiolib reaches the server once to see that it answers and
-// again to play, and the first sound would wait for both. Anywhere else, through pcaudiolib's devices,
-// ALSA first.
+// again to play, and the first sound would wait for both. Anywhere else, through pcaudiolib's ALSA
+// device.
 #ifndef OMBRELIX_PULSEAUDIO
 struct pa_simple;
 #endif
@@ -138,8 +138,10 @@ Dispositivo abrir_dispositivo(uint32_t taxa)
                                          &memoria, nullptr)) {
         return {pulse, nullptr};
     }
-#endif
+    audio_object* outro = criar_dispositivo_sem_pulseaudio(nullptr, "say", "Speech");
+#else
     audio_object* outro = criar_dispositivo_pcaudiolib(nullptr, "say", "Speech");
+#endif
     if (outro != nullptr && audio_object_open(outro, AUDIO_OBJECT_FORMAT_S16LE, taxa, 1) != 0) {
         audio_object_destroy(outro);
         return {};
