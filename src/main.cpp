@@ -6,6 +6,7 @@
 // screen, the one way text reaches the transcript, and the click that enters the reply engine.
 #include "main.h"
 
+#include "esquema_de_cores.h"
 #include "leitura_da_transcricao.h"
 #include "respostas.h"
 #include "transcricao.h"
@@ -164,6 +165,7 @@ void construir_janela()
     // The greeting went in where the reading caret was; the caret goes back to the start, where reading
     // begins, and later lines go in after it.
     caixa_mensagens->moveCursor(QTextCursor::Start);
+    seguir_esquema_de_cores(*janela);
 }
 
 void exibir_mensagem(const QString& mensagem)
