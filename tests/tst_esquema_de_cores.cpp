@@ -11,7 +11,6 @@
 #include <QApplication>
 #include <QPlainTextEdit>
 #include <QProcess>
-#include <QStyleHints>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -85,11 +84,11 @@ void TesteEsquemaDeCores::initTestCase()
     QVERIFY(QTest::qWaitForWindowExposed(janela));
 }
 
-// The portal starts with the desktop preferring dark, and Qt learns it after the window is up.
+// The portal starts with the desktop preferring dark, and its answer comes after the window is up.
 void TesteEsquemaDeCores::escura_desde_o_inicio()
 {
 #if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
-    QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::styleHints()->colorScheme(), Qt::ColorScheme::Dark, espera_ms);
+    QTRY_VERIFY_WITH_TIMEOUT(escura(janela->palette()), espera_ms);
     verificar_o_que_se_ve(true);
 #endif
 }
