@@ -17,6 +17,7 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusVariant>
+#include <QFileInfo>
 #endif
 
 #include <functional>
@@ -91,6 +92,12 @@ private:
 
 ouvinte_do_portal* ouvir_o_portal(QWidget& janela, std::function<void(const QObject*)> ao_mudar)
 {
+    // Only a session's own bus: with none, libdbus would start one of its own through dbus-launch where
+    // there is an X display, and leave it running.
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") &&
+        !QFileInfo::exists(qEnvironmentVariable("XDG_RUNTIME_DIR") + QStringLiteral("/bus"))) {
+        return nullptr;
+    }
     QDBusConnection sessao = QDBusConnection::sessionBus();
     if (!sessao.isConnected()) {
         return nullptr;
