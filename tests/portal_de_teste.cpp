@@ -113,7 +113,7 @@ int main(int argc, char* argv[])
         std::cerr << "portal_de_teste: " << barramento.lastError().message().toStdString() << '\n';
         return 1;
     }
-    std::cout << "ready" << std::endl;
+    std::cout << "ready\n" << std::flush;
 
     QSocketNotifier entrada(STDIN_FILENO, QSocketNotifier::Read);
     std::string linha;
