@@ -209,8 +209,9 @@ QString ServidorDeSom::iniciar()
     }
     if (!ok) {
         QFile registro(pasta.filePath(QFileInfo(processos.back().program()).fileName() + QStringLiteral(".log")));
-        registro.open(QIODevice::ReadOnly);
-        return QStringLiteral("the sound server did not take clients:\n") + QString::fromUtf8(registro.readAll());
+        const QString saida =
+            registro.open(QIODevice::ReadOnly) ? QString::fromUtf8(registro.readAll()) : QStringLiteral("(no log)");
+        return QStringLiteral("the sound server did not take clients:\n") + saida;
     }
     const auto campo = [&](const QString& nome) {
         const QRegularExpression linha(u'^' + nome + QStringLiteral(": (.*)$"), QRegularExpression::MultilineOption);
