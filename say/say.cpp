@@ -20,6 +20,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -229,9 +230,11 @@ int guardar_amostras(short* bloco, int quantidade, espeak_EVENT* /*eventos*/)
 
 // Otherwise each piece goes to the sound device as espeak-ng hands it over, so the speech starts while
 // the rest is synthesized. Silence is held back until a sound follows it: the pause that ends the speech
-// is never played, and say ends with its last sound rather than after the pause.
+// is never played, and say ends with its last sound rather than after the pause. Nor is the silence
+// before the first sound (12 ms before the "H" of "Hi"): the speech starts with its first sound.
 Dispositivo dispositivo;
 std::vector<int16_t> retidas;
+bool soou = false;
 bool falha_ao_tocar = false;
 
 int tocar_amostras(short* bloco, int quantidade, espeak_EVENT* /*eventos*/)
@@ -239,8 +242,15 @@ int tocar_amostras(short* bloco, int quantidade, espeak_EVENT* /*eventos*/)
     if (bloco == nullptr) {
         return 0;
     }
-    const short* const inicio = bloco;
+    const short* inicio = bloco;
     const short* const fim = bloco + quantidade;
+    if (!soou) {
+        inicio = std::find_if(inicio, fim, [](short amostra) { return std::abs(amostra) >= nivel_silencio; });
+        if (inicio == fim) {
+            return 0;
+        }
+        soou = true;
+    }
     const short* ultimo_som = fim;
     while (ultimo_som != inicio && std::abs(*(ultimo_som - 1)) < nivel_silencio) {
         --ultimo_som;
