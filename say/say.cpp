@@ -217,6 +217,11 @@ Pedido ler_argumentos(int argc, char* argv[])
 // Samples quieter than this, -60 dBFS, are what sound tools take for silence.
 constexpr int nivel_silencio = 33;
 
+bool audivel(short amostra)
+{
+    return std::abs(amostra) >= nivel_silencio;
+}
+
 // For -o: every sample that espeak-ng hands over, to be written once the speech is whole.
 std::vector<int16_t> amostras;
 
@@ -245,14 +250,14 @@ int tocar_amostras(short* bloco, int quantidade, espeak_EVENT* /*eventos*/)
     const short* inicio = bloco;
     const short* const fim = bloco + quantidade;
     if (!soou) {
-        inicio = std::find_if(inicio, fim, [](short amostra) { return std::abs(amostra) >= nivel_silencio; });
+        inicio = std::find_if(inicio, fim, audivel);
         if (inicio == fim) {
             return 0;
         }
         soou = true;
     }
     const short* ultimo_som = fim;
-    while (ultimo_som != inicio && std::abs(*(ultimo_som - 1)) < nivel_silencio) {
+    while (ultimo_som != inicio && !audivel(*(ultimo_som - 1))) {
         --ultimo_som;
     }
     if (ultimo_som == inicio) {

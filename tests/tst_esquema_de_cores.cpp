@@ -17,7 +17,6 @@
 #include <algorithm>
 #include <cmath>
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 
 namespace {
@@ -144,22 +143,15 @@ int main(int argc, char* argv[])
         qCritical("%s", qPrintable(erro));
         return EXIT_FAILURE;
     }
-    qputenv("XDG_RUNTIME_DIR", pasta_execucao.path().toLocal8Bit());
-    qputenv("WAYLAND_DISPLAY", weston.caminho().toLocal8Bit());
-    qputenv("QT_QPA_PLATFORM", "wayland");
+    weston.apontar_o_qt(weston.caminho());
     qputenv("QT_QPA_PLATFORMTHEME", "gnome");
-    qunsetenv("DISPLAY");
     QApplication aplicacao(argc, argv);
     TesteEsquemaDeCores teste;
     const int estado = QTest::qExec(&teste, argc, argv);
-    // As the program does, and for the same reason, the test ends without closing its connection to
-    // weston: Qt can deadlock as it closes it. The servers are told to end.
     for (const QProcess* servidor : {&portal_escuro, &barramento}) {
         ::kill(static_cast<pid_t>(servidor->processId()), SIGTERM);
     }
-    ::kill(static_cast<pid_t>(weston.pid()), SIGTERM);
-    std::fflush(nullptr);
-    std::_Exit(estado);
+    weston.terminar_o_teste(estado);
 }
 
 #include "tst_esquema_de_cores.moc"

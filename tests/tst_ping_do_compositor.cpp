@@ -24,9 +24,7 @@
 
 #include <atomic>
 #include <cerrno>
-#include <csignal>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <thread>
@@ -174,18 +172,10 @@ int main(int argc, char* argv[])
         return EXIT_FAILURE;
     }
     intermediario = &local;
-    qputenv("XDG_RUNTIME_DIR", pasta_execucao.path().toLocal8Bit());
-    qputenv("WAYLAND_DISPLAY", "ombrelix-teste-janela");
-    qputenv("QT_QPA_PLATFORM", "wayland");
-    qunsetenv("DISPLAY");
+    weston.apontar_o_qt(pasta_execucao.filePath(QStringLiteral("ombrelix-teste-janela")));
     QApplication aplicacao(argc, argv);
     TestePingDoCompositor teste;
-    const int estado = QTest::qExec(&teste, argc, argv);
-    // As the program does, and for the same reason, the test ends without closing its connection: Qt
-    // can deadlock as it closes it. weston is told to end, and ends with the test's connection gone.
-    ::kill(static_cast<pid_t>(weston.pid()), SIGTERM);
-    std::fflush(nullptr);
-    std::_Exit(estado);
+    weston.terminar_o_teste(QTest::qExec(&teste, argc, argv));
 }
 
 #include "tst_ping_do_compositor.moc"

@@ -6,6 +6,7 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFileInfo>
 #include <QProcessEnvironment>
 #include <QThread>
 
@@ -15,7 +16,10 @@
 #include <unistd.h>
 
 #include <array>
+#include <csignal>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -108,4 +112,19 @@ weston_de_teste::~weston_de_teste()
         processo.terminate();
         processo.waitForFinished();
     }
+}
+
+void weston_de_teste::apontar_o_qt(const QString& soquete) const
+{
+    qputenv("XDG_RUNTIME_DIR", QFileInfo(caminho()).path().toLocal8Bit());
+    qputenv("WAYLAND_DISPLAY", soquete.toLocal8Bit());
+    qputenv("QT_QPA_PLATFORM", "wayland");
+    qunsetenv("DISPLAY");
+}
+
+void weston_de_teste::terminar_o_teste(int estado) const
+{
+    ::kill(static_cast<pid_t>(processo.processId()), SIGTERM);
+    std::fflush(nullptr);
+    std::_Exit(estado);
 }

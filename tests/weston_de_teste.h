@@ -17,7 +17,15 @@ public:
 
     // The path of its socket.
     QString caminho() const { return soquete; }
-    qint64 pid() const { return processo.processId(); }
+
+    // Points the Qt application about to be made at the socket `soquete` (weston's own, or a
+    // go-between's beside it), on Qt's Wayland platform.
+    void apontar_o_qt(const QString& soquete) const;
+
+    // Ends a test whose application is on Wayland, with `estado`, after telling weston to end. As the
+    // program does, and for the same reason, it ends without closing the connection: Qt can deadlock as
+    // it closes it. weston ends once the test's connection is gone.
+    [[noreturn]] void terminar_o_teste(int estado) const;
 
 private:
     QProcess processo;
