@@ -115,7 +115,7 @@ void TesteVinteLinhas::vinte_linhas_inteiras_data()
 
     // Fusion is the style of GNOME and of bare X servers; Windows, with its thinner frame, stands for the rest.
     for (const QString& estilo : {QStringLiteral("Fusion"), QStringLiteral("Windows")}) {
-        for (const qreal pontos : {9.0, 10.0, 11.0}) {
+        for (const qreal pontos : {7.0, 9.0, 10.0, 11.0, 16.0, 24.0}) {
             for (const QString& rolagem : {QStringLiteral("none"), QStringLiteral("keys"), QStringLiteral("wheel"),
                                            QStringLiteral("to the end")}) {
                 QTest::addRow("%s, DejaVu Sans %g pt, scrolled by %s", qPrintable(estilo), pontos, qPrintable(rolagem))
