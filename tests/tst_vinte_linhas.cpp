@@ -57,8 +57,9 @@ QList<Faixa> faixas_de_tinta(const QImage& imagem)
     int inicio = -1;
     for (int y = area.top(); y <= area.bottom() + 1; ++y) {
         bool tinta = false;
-        for (int x = area.left(); y <= area.bottom() && x <= area.right() && !tinta; ++x) {
-            tinta = std::abs(qGray(imagem.pixel(x, y)) - fundo) > 96;
+        const auto* fileira = y <= area.bottom() ? reinterpret_cast<const QRgb*>(imagem.constScanLine(y)) : nullptr;
+        for (int x = area.left(); fileira != nullptr && x <= area.right() && !tinta; ++x) {
+            tinta = std::abs(qGray(fileira[x]) - fundo) > 96;
         }
         if (tinta && inicio < 0) {
             inicio = y;
