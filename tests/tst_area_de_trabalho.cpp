@@ -13,8 +13,8 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
-#include <QDBusMetaType>
 #include <QDBusMessage>
+#include <QDBusMetaType>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -139,21 +139,20 @@ Medida medir(const QImage& imagem)
     medida.fundo = std::max_element(contagem.cbegin(), contagem.cend()).key();
     const auto fundo_em = [&](int x, int y) { return quadro.pixel(x, y) == medida.fundo; };
 
-    // The field's rows are mostly field even where text crosses them; its columns too, down its rows.
-    const auto [topo, base] = maior_sequencia(quadro.height(), [&](int y) {
+    // The field's columns are mostly field even where text crosses them. Its rows are those of the field
+    // down its right margin, where no text reaches; the entry field below, of the same colour, is shorter.
+    const auto [esquerda, direita] = maior_sequencia(quadro.width(), [&](int x) {
         int n = 0;
-        for (int x = 0; x < quadro.width(); ++x) {
+        for (int y = 0; y < quadro.height(); ++y) {
             n += fundo_em(x, y) ? 1 : 0;
         }
-        return n * 5 >= quadro.width() * 2;
+        return n * 10 >= quadro.height() * 3;
     });
-    const auto [esquerda, direita] = maior_sequencia(quadro.width(), [&, topo = topo, base = base](int x) {
-        int n = 0;
-        for (int y = topo; y <= base; ++y) {
-            n += fundo_em(x, y) ? 1 : 0;
-        }
-        return n * 2 >= base - topo + 1;
-    });
+    if (direita < 1) {
+        return medida;
+    }
+    const auto [topo, base] =
+        maior_sequencia(quadro.height(), [&, direita = direita](int y) { return fundo_em(direita - 1, y); });
     medida.area = QRect(QPoint(esquerda, topo), QPoint(direita, base));
     if (medida.area.height() < 2 || medida.area.width() < 2) {
         return medida;
@@ -237,7 +236,10 @@ class TesteAreaDeTrabalho : public QObject {
     QProcess processo_concha;
     QProcess programa;
 
-    QString na_pasta(const QString& nome) const { return pasta.filePath(QStringLiteral("%1-%2").arg(rodada).arg(nome)); }
+    QString na_pasta(const QString& nome) const
+    {
+        return pasta.filePath(QStringLiteral("%1-%2").arg(rodada).arg(nome));
+    }
 
     bool iniciar(QProcess& processo, const QString& comando, const QStringList& argumentos,
                  const QString& registro) const
@@ -280,8 +282,8 @@ class TesteAreaDeTrabalho : public QObject {
 
     QDBusConnection sessao() const { return QDBusConnection(nome_conexao); }
 
-    QDBusMessage chamar(const QString& servico, const QString& caminho, const QString& interface,
-                        const QString& metodo, const QVariantList& argumentos) const
+    QDBusMessage chamar(const QString& servico, const QString& caminho, const QString& interface, const QString& metodo,
+                        const QVariantList& argumentos) const
     {
         QDBusMessage mensagem = QDBusMessage::createMethodCall(servico, caminho, interface, metodo);
         mensagem.setArguments(argumentos);
@@ -315,20 +317,20 @@ class TesteAreaDeTrabalho : public QObject {
         }
         saida.close();
         const QDBusMessage carregado =
-            chamar(QStringLiteral("org.kde.KWin"), QStringLiteral("/Scripting"), QStringLiteral("org.kde.kwin.Scripting"),
-                   QStringLiteral("loadScript"), {arquivo, nome});
+            chamar(QStringLiteral("org.kde.KWin"), QStringLiteral("/Scripting"),
+                   QStringLiteral("org.kde.kwin.Scripting"), QStringLiteral("loadScript"), {arquivo, nome});
         if (carregado.type() != QDBusMessage::ReplyMessage || carregado.arguments().value(0).toInt() < 0) {
             return QStringLiteral("KWin did not load the script: ") + carregado.errorMessage();
         }
         const QString caminho = QStringLiteral("/Scripting/Script%1").arg(carregado.arguments().value(0).toInt());
-        const QDBusMessage rodou = chamar(QStringLiteral("org.kde.KWin"), caminho, QStringLiteral("org.kde.kwin.Script"),
-                                          QStringLiteral("run"), {});
+        const QDBusMessage rodou = chamar(QStringLiteral("org.kde.KWin"), caminho,
+                                          QStringLiteral("org.kde.kwin.Script"), QStringLiteral("run"), {});
         if (rodou.type() != QDBusMessage::ReplyMessage) {
             return QStringLiteral("KWin did not run the script: ") + rodou.errorMessage();
         }
         if (!manter) {
-            chamar(QStringLiteral("org.kde.KWin"), QStringLiteral("/Scripting"), QStringLiteral("org.kde.kwin.Scripting"),
-                   QStringLiteral("unloadScript"), {nome});
+            chamar(QStringLiteral("org.kde.KWin"), QStringLiteral("/Scripting"),
+                   QStringLiteral("org.kde.kwin.Scripting"), QStringLiteral("unloadScript"), {nome});
         }
         return {};
     }
@@ -356,15 +358,14 @@ class TesteAreaDeTrabalho : public QObject {
         static int consultas = 0;
         const QString marca = QStringLiteral("ombrelix-consulta-%1").arg(++consultas);
         const QString erro = executar_script(QStringLiteral(R"(
-            for (const w of workspace.windowList()) {
+            for (const w of (workspace.windowList ? workspace.windowList() : workspace.clientList())) {
                 if (w.caption.startsWith(%1)) {
                     const g = w.frameGeometry;
                     print("%2 " + JSON.stringify({titulo: w.caption, arquivo: w.desktopFileName, icone: String(w.icon),
                         x: g.x, y: g.y, largura: g.width, altura: g.height, ativa: w.active}));
                 }
             })")
-                                                 .arg(em_javascript(titulo),
-                                                      marca));
+                                                 .arg(em_javascript(titulo), marca));
         if (!erro.isEmpty()) {
             qWarning().noquote() << erro;
             return {};
@@ -400,10 +401,7 @@ class TesteAreaDeTrabalho : public QObject {
 
     QJsonObject janela() { return concha == gnome ? janela_gnome() : janela_kwin(); }
 
-    QString xdotool(const QStringList& argumentos) const
-    {
-        return executar(QStringLiteral("xdotool"), argumentos);
-    }
+    QString xdotool(const QStringList& argumentos) const { return executar(QStringLiteral("xdotool"), argumentos); }
 
     // Presses the keys, by their X names (Tab, space), then types the text, into the active window.
     void teclar(const QStringList& teclas, const QString& texto = {}) const
@@ -417,9 +415,8 @@ class TesteAreaDeTrabalho : public QObject {
             return;
         }
         if (!teclas.isEmpty()) {
-            const QString erro = xdotool(QStringList{QStringLiteral("key"), QStringLiteral("--delay"),
-                                                     QStringLiteral("50")} +
-                                         teclas);
+            const QString erro =
+                xdotool(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("50")} + teclas);
             QVERIFY2(erro.isEmpty(), qPrintable(erro));
         }
         if (!texto.isEmpty()) {
@@ -438,8 +435,8 @@ class TesteAreaDeTrabalho : public QObject {
             QVERIFY2(erro.isEmpty(), qPrintable(erro));
             return;
         }
-        const QString erro = xdotool({QStringLiteral("mousemove"), QString::number(qRound(x * escala)),
-                                      QString::number(qRound(y * escala))});
+        const QString erro = xdotool(
+            {QStringLiteral("mousemove"), QString::number(qRound(x * escala)), QString::number(qRound(y * escala))});
         QVERIFY2(erro.isEmpty(), qPrintable(erro));
     }
 
@@ -458,9 +455,9 @@ class TesteAreaDeTrabalho : public QObject {
             return;
         }
         const QString erro = executar_script(QStringLiteral(R"(
-            for (const w of workspace.windowList()) {
+            for (const w of (workspace.windowList ? workspace.windowList() : workspace.clientList())) {
                 if (w.caption.startsWith(%1)) {
-                    workspace.activeWindow = w;
+                    if ('activeWindow' in workspace) workspace.activeWindow = w; else workspace.activeClient = w;
                     w.closeWindow();
                 }
             })")
@@ -616,8 +613,8 @@ void TesteAreaDeTrabalho::initTestCase()
     QVERIFY(pasta.mkpath(QStringLiteral("bin")));
     prefixo = pasta.filePath(QStringLiteral("prefixo"));
     ambiente = QProcessEnvironment::systemEnvironment();
-    QVERIFY2(executar(QStringLiteral(CMAKE_COMMAND),
-                      {QStringLiteral("--install"), QStringLiteral(DIRETORIO_BUILD), QStringLiteral("--prefix"), prefixo})
+    QVERIFY2(executar(QStringLiteral(CMAKE_COMMAND), {QStringLiteral("--install"), QStringLiteral(DIRETORIO_BUILD),
+                                                      QStringLiteral("--prefix"), prefixo})
                  .isEmpty(),
              "cmake --install failed");
     QVERIFY(QFile::exists(prefixo + QStringLiteral("/share/applications/") + id + QStringLiteral(".desktop")));
@@ -633,8 +630,8 @@ QString TesteAreaDeTrabalho::abrir(const QString& nome_concha, double escala_ped
     ++rodada;
     pasta_execucao = std::make_unique<QTemporaryDir>();
     [&] { QVERIFY(pasta_execucao->isValid()); }();
-    for (const QString& sub : {QStringLiteral("home"), QStringLiteral("config"), QStringLiteral("data"),
-                               QStringLiteral("cache")}) {
+    for (const QString& sub :
+         {QStringLiteral("home"), QStringLiteral("config"), QStringLiteral("data"), QStringLiteral("cache")}) {
         QDir(na_pasta(sub)).removeRecursively();
         pasta.mkpath(QStringLiteral("%1-%2").arg(rodada).arg(sub));
     }
@@ -654,8 +651,7 @@ QString TesteAreaDeTrabalho::abrir(const QString& nome_concha, double escala_ped
     ambiente.insert(QStringLiteral("XDG_CACHE_HOME"), na_pasta(QStringLiteral("cache")));
     ambiente.insert(QStringLiteral("XDG_RUNTIME_DIR"), pasta_execucao->path());
     // The program's desktop entry and icons first, as a package's are in /usr/share.
-    ambiente.insert(QStringLiteral("XDG_DATA_DIRS"),
-                    prefixo + QStringLiteral("/share:/usr/local/share:/usr/share"));
+    ambiente.insert(QStringLiteral("XDG_DATA_DIRS"), prefixo + QStringLiteral("/share:/usr/local/share:/usr/share"));
     ambiente.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("wayland"));
 
     // The session bus, and one that stands in for the system's, which GNOME Shell asks for at start.
@@ -672,9 +668,9 @@ QString TesteAreaDeTrabalho::abrir(const QString& nome_concha, double escala_ped
     const QString sistema = QStringLiteral("unix:path=") + pasta_execucao->filePath(QStringLiteral("sistema"));
     barramento_sistema.setProcessEnvironment(ambiente);
     barramento_sistema.setStandardErrorFile(na_pasta(QStringLiteral("barramento.log")), QIODevice::Append);
-    barramento_sistema.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                                                            QStringLiteral("--address=") + sistema,
-                                                            QStringLiteral("--print-address=1")});
+    barramento_sistema.start(QStringLiteral("dbus-daemon"),
+                             {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                              QStringLiteral("--address=") + sistema, QStringLiteral("--print-address=1")});
     if (!barramento_sistema.waitForStarted() || !barramento_sistema.waitForReadyRead(espera_ms)) {
         [] { QFAIL("the stand-in system bus did not start"); }();
         return {};
@@ -719,16 +715,22 @@ QString TesteAreaDeTrabalho::abrir(const QString& nome_concha, double escala_ped
         return {};
     }
     if (concha == gnome) {
-        // Focused, as a window opened from the dash is: the screenshot is of the focused window.
+        // Focused, as a window opened from the dash is, out of the overview that the shell starts in:
+        // keys go to the focused window, and the screenshot is of it.
         QString erro;
         avaliar(QStringLiteral(R"((() => {
+            Main.overview.hide();
             const w = global.display.list_all_windows().find(w => w.get_title() === %1);
             w.activate(global.get_current_time());
         })())")
                     .arg(em_javascript(titulo)),
                 &erro);
         [&] { QVERIFY2(erro.isEmpty(), qPrintable(erro)); }();
+        [&] {
+            QTRY_VERIFY_WITH_TIMEOUT(avaliar(QStringLiteral("Main.overview.visible")) == QJsonValue(false), espera_ms);
+        }();
     }
+    [&] { QTRY_VERIFY_WITH_TIMEOUT(janela()[QStringLiteral("ativa")].toBool(), espera_ms); }();
     return {};
 }
 
@@ -869,14 +871,14 @@ QString TesteAreaDeTrabalho::abrir_kwin(double escala_pedida, bool escuro)
         }
     }
 
-    // KWin nested on an X server whose screen its output fills at the scale: drawn there, and so seen
-    // by the X server, and worked through it with a person's keys and pointer. Its virtual output,
-    // drawn with no GPU, offers no screenshot.
+    // KWin nested on an X server whose screen its output fills, in the screen's pixels at the scale:
+    // drawn there, and so seen by the X server, and worked through it with a person's keys and pointer.
+    // Its virtual output, drawn with no GPU, offers no screenshot.
     const QSize tela = tela_logica * escala_pedida;
-    servidor_x.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
-                                              QStringLiteral("-screen"), QStringLiteral("0"),
-                                              QStringLiteral("%1x%2x24").arg(tela.width()).arg(tela.height()),
-                                              QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+    servidor_x.start(QStringLiteral("Xvfb"),
+                     {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
+                      QStringLiteral("%1x%2x24").arg(tela.width()).arg(tela.height()), QStringLiteral("-nolisten"),
+                      QStringLiteral("tcp")});
     if (!servidor_x.waitForStarted() || !QTest::qWaitFor([&] { return servidor_x.canReadLine(); }, espera_ms)) {
         [] { QFAIL("Xvfb is needed: scripts/install-deps installs it"); }();
         return {};
@@ -891,11 +893,9 @@ QString TesteAreaDeTrabalho::abrir_kwin(double escala_pedida, bool escuro)
 
     const QString soquete = QStringLiteral("ombrelix-kwin");
     if (!iniciar(processo_concha, QStringLiteral("kwin_wayland"),
-                 {QStringLiteral("--x11-display"), tela_x, QStringLiteral("--width"),
-                  QString::number(tela_logica.width()), QStringLiteral("--height"),
-                  QString::number(tela_logica.height()), QStringLiteral("--scale"), QString::number(escala_pedida),
-                  QStringLiteral("--socket"), soquete, QStringLiteral("--no-lockscreen"),
-                  QStringLiteral("--no-global-shortcuts")},
+                 {QStringLiteral("--x11-display"), tela_x, QStringLiteral("--width"), QString::number(tela.width()),
+                  QStringLiteral("--height"), QString::number(tela.height()), QStringLiteral("--socket"), soquete,
+                  QStringLiteral("--no-lockscreen"), QStringLiteral("--no-global-shortcuts")},
                  registro_concha)) {
         [] { QFAIL("KWin is needed: scripts/install-deps desktop installs it"); }();
         return {};
@@ -920,12 +920,57 @@ QString TesteAreaDeTrabalho::abrir_kwin(double escala_pedida, bool escuro)
             w.captionChanged.connect(() => print("ombrelix-legenda " + JSON.stringify(w.caption)));
             w.frameGeometry = {x: 20, y: 20, width: w.frameGeometry.width, height: w.frameGeometry.height};
         };
-        workspace.windowList().forEach(seguir);
-        workspace.windowAdded.connect(seguir);)")
+        (workspace.windowList ? workspace.windowList() : workspace.clientList()).forEach(seguir);
+        (workspace.windowAdded || workspace.clientAdded).connect(seguir);
+        for (const o of workspace.screens) print("ombrelix-tela " + JSON.stringify({nome: o.name, escala: o.devicePixelRatio}));)")
                                              .arg(em_javascript(titulo)),
                                          true);
     if (!erro.isEmpty()) {
         [&] { QFAIL(qPrintable(erro)); }();
+        return {};
+    }
+    if (escala_pedida == 1) {
+        return {};
+    }
+
+    // KWin's --scale makes its nested output larger, not scaled: the scale is set as Plasma's display
+    // settings set it, through KWin's output management, and read back from KWin.
+    QList<QJsonValue> telas;
+    if (!QTest::qWaitFor([&] { return !(telas = impresso(QStringLiteral("ombrelix-tela"))).isEmpty(); })) {
+        [] { QFAIL("KWin's script printed no output"); }();
+        return {};
+    }
+    const QString saida = telas.first()[QStringLiteral("nome")].toString();
+    QProcessEnvironment ambiente_doutor = ambiente;
+    ambiente_doutor.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
+    QProcess doutor;
+    doutor.setProcessEnvironment(ambiente_doutor);
+    doutor.setProcessChannelMode(QProcess::MergedChannels);
+    doutor.start(QStringLiteral("kscreen-doctor"),
+                 {QStringLiteral("output.%1.scale.%2").arg(saida).arg(escala_pedida)});
+    if (!doutor.waitForFinished(espera_ms) || doutor.exitCode() != 0) {
+        return QStringLiteral("kscreen-doctor could not set KWin's output %1 to scale %2: %3")
+            .arg(saida)
+            .arg(escala_pedida)
+            .arg(QString::fromUtf8(doutor.readAll()));
+    }
+    static int leituras = 0;
+    const QString marca = QStringLiteral("ombrelix-escala-%1").arg(++leituras);
+    double lida = 0;
+    QTest::qWaitFor(
+        [&] {
+            if (!executar_script(QStringLiteral("print('%1 ' + workspace.screens[0].devicePixelRatio)").arg(marca))
+                     .isEmpty()) {
+                return false;
+            }
+            QTest::qWait(200);
+            const QList<QJsonValue> escalas = impresso(marca);
+            lida = escalas.isEmpty() ? 0 : escalas.last().toDouble();
+            return std::abs(lida - escala_pedida) < 0.001;
+        },
+        espera_ms / 4);
+    if (std::abs(lida - escala_pedida) >= 0.001) {
+        return QStringLiteral("KWin's output %1 took scale %2 for %3").arg(saida).arg(lida).arg(escala_pedida);
     }
     return {};
 }
@@ -992,13 +1037,15 @@ void TesteAreaDeTrabalho::a_concha_associa_a_janela_a_entrada_desktop()
         QCOMPARE(w[QStringLiteral("app")].toString(), id + QStringLiteral(".desktop"));
         QCOMPARE(w[QStringLiteral("nome")].toString(), QStringLiteral("Ombrelix"));
         QCOMPARE(w[QStringLiteral("icone")].toString(), id);
-        QVERIFY2(w[QStringLiteral("arquivo_icone")].toString().startsWith(prefixo + QStringLiteral("/share/icons/hicolor/")),
-                 qPrintable(visto));
+        QVERIFY2(
+            w[QStringLiteral("arquivo_icone")].toString().startsWith(prefixo + QStringLiteral("/share/icons/hicolor/")),
+            qPrintable(visto));
         QCOMPARE(w[QStringLiteral("cliente")].toInt(), 0);  // META_WINDOW_CLIENT_TYPE_WAYLAND
     } else {
         QCOMPARE(w[QStringLiteral("arquivo")].toString(), id);
         // KWin's icon, as its script engine prints a QIcon: the theme's name and the sizes it found.
-        static const QRegularExpression icone(QStringLiteral("QIcon\\(\"([^\"]*)\",availableSizes\\[[^\\]]*\\]=QList\\(QSize"));
+        static const QRegularExpression icone(
+            QStringLiteral("QIcon\\(\"([^\"]*)\",availableSizes\\[[^\\]]*\\]=QList\\(QSize"));
         const QRegularExpressionMatch achado = icone.match(w[QStringLiteral("icone")].toString());
         QVERIFY2(achado.hasMatch(), qPrintable(visto));
         QCOMPARE(achado.captured(1), id);
@@ -1028,10 +1075,11 @@ void TesteAreaDeTrabalho::a_fala_longa_nao_parece_travada()
     if (nome_concha == gnome) {
         // The check holds only if the shell's patience is shorter than the speech.
         QString limite;
-        QVERIFY(executar(QStringLiteral("gsettings"),
-                         {QStringLiteral("get"), QStringLiteral("org.gnome.mutter"), QStringLiteral("check-alive-timeout")},
-                         &limite)
-                    .isEmpty());
+        QVERIFY(
+            executar(QStringLiteral("gsettings"),
+                     {QStringLiteral("get"), QStringLiteral("org.gnome.mutter"), QStringLiteral("check-alive-timeout")},
+                     &limite)
+                .isEmpty());
         QVERIFY2(limite.section(u' ', -1).toInt() < segundos_fala * 1000 / 2, qPrintable(limite));
     }
     const QJsonObject w = janela();
@@ -1054,9 +1102,10 @@ void TesteAreaDeTrabalho::a_fala_longa_nao_parece_travada()
             pedido = true;
         }
         visto = sem_resposta();
-        QVERIFY2(visto.isEmpty(), qPrintable(QStringLiteral("%1 s into the speech, %2 took the window for a hung one: %3")
-                                                 .arg(fala.elapsed() / 1000.0)
-                                                 .arg(nome_concha, visto)));
+        QVERIFY2(visto.isEmpty(),
+                 qPrintable(QStringLiteral("%1 s into the speech, %2 took the window for a hung one: %3")
+                                .arg(fala.elapsed() / 1000.0)
+                                .arg(nome_concha, visto)));
         const bool aberta = programa.state() == QProcess::Running;
         QVERIFY2(aberta || chamadas(true) > 0, "the window closed before the speech ended");
         QTest::qWait(250);
@@ -1064,8 +1113,10 @@ void TesteAreaDeTrabalho::a_fala_longa_nao_parece_travada()
     QVERIFY(pedido);
     QVERIFY2(chamadas(true) == 1, "the speech did not end");
     QVERIFY2(fala.elapsed() >= (segundos_fala - 1) * 1000, "the speech was cut short");
-    // Then the close takes effect.
-    QVERIFY2(programa.waitForFinished(espera_ms), "the window did not close after the speech");
+    // Then the close takes effect, and the program ends.
+    QVERIFY2(programa.state() == QProcess::NotRunning || programa.waitForFinished(espera_ms),
+             "the window did not close after the speech");
+    QCOMPARE(programa.exitStatus(), QProcess::NormalExit);
     QVERIFY2(sem_resposta().isEmpty(), qPrintable(sem_resposta()));
 }
 
@@ -1111,11 +1162,17 @@ void TesteAreaDeTrabalho::mostra_vinte_linhas_inteiras()
                               .arg(medida.area.height())
                               .arg(arquivo);
 
-    // The greeting's two rows, and the exchanges' rows from the fourth to the twentieth.
-    QVERIFY2(medida.faixas.size() == 2 + linhas_visiveis - 3, qPrintable(visto));
-    for (int faixa = 4; faixa < medida.faixas.size(); ++faixa) {
+    qInfo().noquote() << visto;
+    // The greeting's rows (two or one, as the style's font wraps it), the gap of its empty line, and the
+    // exchanges' rows after it, to the twentieth.
+    QVERIFY2(medida.faixas.size() == linhas_visiveis - 1, qPrintable(visto));
+    const QList<Faixa>& faixas = medida.faixas;
+    const int fileira = faixas.last().topo - faixas[faixas.size() - 2].topo;  // from one row's top to the next
+    const qsizetype saudacao = faixas[1].topo - faixas[0].topo > fileira * 3 / 2 ? 1 : 2;
+    QVERIFY2(faixas[saudacao].topo - faixas[saudacao - 1].topo > fileira * 3 / 2, qPrintable(visto));
+    for (qsizetype faixa = saudacao + 2; faixa < faixas.size(); ++faixa) {
         // Rows two apart hold the same text: "Você: ..." and "Ombrelix: ..." in turn.
-        QVERIFY2(medida.faixas[faixa].altura == medida.faixas[faixa - 2].altura,
+        QVERIFY2(faixas[faixa].altura == faixas[faixa - 2].altura,
                  qPrintable(QStringLiteral("row %1: ").arg(faixa + 2) + visto));
     }
     QFile::remove(arquivo);
@@ -1137,6 +1194,11 @@ void TesteAreaDeTrabalho::segue_o_esquema_escuro()
 {
     QFETCH(QString, nome_concha);
     QFETCH(bool, escuro);
+#if QT_VERSION < QT_VERSION_CHECK(6, 5, 0)
+    if (escuro) {
+        QSKIP("Qt 6.4 reports no colour scheme, and the window stays as it is");
+    }
+#endif
     if (const QString motivo = abrir(nome_concha, 1, escuro); !motivo.isEmpty()) {
         QSKIP(qPrintable(motivo));
     }
@@ -1152,6 +1214,7 @@ void TesteAreaDeTrabalho::segue_o_esquema_escuro()
                               .arg(medida.cor_janela & 0xffffffU, 6, 16, QLatin1Char('0'))
                               .arg(medida.contraste_texto, 0, 'f', 1)
                               .arg(arquivo);
+    qInfo().noquote() << visto;
     QVERIFY2(!medida.faixas.isEmpty(), qPrintable(visto));
     QVERIFY2((luminancia(medida.fundo) < 0.18) == escuro, qPrintable(visto));
     QVERIFY2((luminancia(medida.cor_janela) < 0.18) == escuro, qPrintable(visto));
