@@ -34,7 +34,6 @@
 #include <algorithm>
 #include <cmath>
 #include <csignal>
-#include <cstring>
 #include <memory>
 
 // After Qt's headers: Xlib defines macros, such as Bool and Status, that Qt's own names would meet.
@@ -535,6 +534,19 @@ class TesteAreaDeTrabalho : public QObject {
             }
         }
         return imagem;
+    }
+
+    // The whole screen, where GNOME's dialog is, beside the window; KWin's caption is on the window.
+    QImage capturar_tela()
+    {
+        if (concha != gnome) {
+            return capturar();
+        }
+        const QString arquivo = na_pasta(QStringLiteral("captura-tela.png"));
+        const QDBusMessage resposta =
+            chamar(QStringLiteral("org.gnome.Shell.Screenshot"), QStringLiteral("/org/gnome/Shell/Screenshot"),
+                   QStringLiteral("org.gnome.Shell.Screenshot"), QStringLiteral("Screenshot"), {false, false, arquivo});
+        return resposta.type() == QDBusMessage::ReplyMessage ? QImage(arquivo) : QImage();
     }
 
     // Saves the screenshot beside the logs, and gives its path for a failure message.
@@ -1102,10 +1114,11 @@ void TesteAreaDeTrabalho::a_fala_longa_nao_parece_travada()
             pedido = true;
         }
         visto = sem_resposta();
-        QVERIFY2(visto.isEmpty(),
-                 qPrintable(QStringLiteral("%1 s into the speech, %2 took the window for a hung one: %3")
-                                .arg(fala.elapsed() / 1000.0)
-                                .arg(nome_concha, visto)));
+        if (!visto.isEmpty()) {
+            QFAIL(qPrintable(QStringLiteral("%1 s into the speech, %2 took the window for a hung one: %3; see %4")
+                                 .arg(fala.elapsed() / 1000.0)
+                                 .arg(nome_concha, visto, guardar(capturar_tela(), QStringLiteral("sem-resposta")))));
+        }
         const bool aberta = programa.state() == QProcess::Running;
         QVERIFY2(aberta || chamadas(true) > 0, "the window closed before the speech ended");
         QTest::qWait(250);
