@@ -493,21 +493,26 @@ class TesteAreaDeTrabalho : public QObject {
         return {};
     }
 
-    // A screenshot of the window alone, as the shell shows it, in the screen's pixels.
+    // A screenshot of the window alone, as the shell shows it, in the screen's pixels: GNOME's of the
+    // screen's area under the window's frame (its screenshot of a window is of the window's own buffer,
+    // which Qt draws at the next whole scale and mutter scales down on the screen).
     QImage capturar()
     {
         if (concha == gnome) {
+            const QJsonObject w = janela_gnome();
             const QString arquivo = na_pasta(QStringLiteral("captura-gnome.png"));
-            QFile::remove(arquivo);
             const QDBusMessage resposta =
                 chamar(QStringLiteral("org.gnome.Shell.Screenshot"), QStringLiteral("/org/gnome/Shell/Screenshot"),
-                       QStringLiteral("org.gnome.Shell.Screenshot"), QStringLiteral("ScreenshotWindow"),
-                       {false, false, false, arquivo});
+                       QStringLiteral("org.gnome.Shell.Screenshot"), QStringLiteral("ScreenshotArea"),
+                       {w[QStringLiteral("x")].toInt(), w[QStringLiteral("y")].toInt(),
+                        w[QStringLiteral("largura")].toInt(), w[QStringLiteral("altura")].toInt(), false, arquivo});
             if (resposta.type() != QDBusMessage::ReplyMessage || !resposta.arguments().value(0).toBool()) {
                 qWarning().noquote() << "GNOME Shell took no screenshot:" << resposta.errorMessage();
                 return {};
             }
-            return QImage(arquivo);
+            const QImage imagem(arquivo);
+            QFile::remove(arquivo);
+            return imagem;
         }
         // The window's frame, in KWin's logical pixels, is scaled on its X window.
         const QJsonObject w = janela_kwin();
