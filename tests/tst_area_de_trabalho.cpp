@@ -974,7 +974,7 @@ QString TesteAreaDeTrabalho::abrir_kwin(double escala_pedida, bool escuro)
     static int leituras = 0;
     const QString marca = QStringLiteral("ombrelix-escala-%1").arg(++leituras);
     double lida = 0;
-    QTest::qWaitFor(
+    const bool tomou = QTest::qWaitFor(
         [&] {
             if (!executar_script(QStringLiteral("print('%1 ' + workspace.screens[0].devicePixelRatio)").arg(marca))
                      .isEmpty()) {
@@ -986,7 +986,7 @@ QString TesteAreaDeTrabalho::abrir_kwin(double escala_pedida, bool escuro)
             return std::abs(lida - escala_pedida) < 0.001;
         },
         espera_ms / 4);
-    if (std::abs(lida - escala_pedida) >= 0.001) {
+    if (!tomou) {
         return QStringLiteral("KWin's output %1 took scale %2 for %3").arg(saida).arg(lida).arg(escala_pedida);
     }
     return {};
