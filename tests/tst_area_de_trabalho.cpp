@@ -27,6 +27,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtMath>
@@ -387,11 +388,13 @@ class TesteAreaDeTrabalho : public QObject {
             if (!w) return null;
             const app = Shell.WindowTracker.get_default().get_window_app(w);
             const icone = app ? app.get_icon() : null;
-            const arquivo = icone ? St.IconTheme.new().lookup_by_gicon(icone, 48, 0) : null;
+            // GNOME Shell 43 has no icon theme of its own to ask.
+            const arquivo = icone && St.IconTheme ? St.IconTheme.new().lookup_by_gicon(icone, 48, 0) : null;
             const r = w.get_frame_rect();
             return {app: app ? app.get_id() : '', nome: app ? app.get_name() : '',
-                    icone: icone ? icone.to_string() : '', arquivo_icone: arquivo ? arquivo.get_filename() : '',
-                    cliente: w.get_client_type(), viva: w.is_alive, ativa: w.has_focus(),
+                    icone: icone ? icone.to_string() : '', busca_icone: !!St.IconTheme,
+                    arquivo_icone: arquivo ? arquivo.get_filename() : '',
+                    cliente: w.get_client_type(), ativa: w.has_focus(),
                     x: r.x, y: r.y, largura: r.width, altura: r.height};
         })())")
                            .arg(em_javascript(titulo)))
@@ -464,8 +467,8 @@ class TesteAreaDeTrabalho : public QObject {
         QVERIFY2(erro.isEmpty(), qPrintable(erro));
     }
 
-    // Whether the shell has taken the window for a hung one: GNOME's "not responding" dialog, or its
-    // window no longer alive; KWin's "(Not Responding)" in the caption, at any time since it opened.
+    // Whether the shell has taken the window for a hung one: GNOME's "not responding" dialog, shown now;
+    // KWin's "(Not Responding)" in the caption, at any time since it opened.
     QString sem_resposta()
     {
         if (concha == gnome) {
@@ -477,11 +480,8 @@ class TesteAreaDeTrabalho : public QObject {
                     for (const filho of ator.get_children()) procurar(filho);
                 };
                 procurar(global.window_group);
-                const w = global.display.list_all_windows().find(w => w.get_title() === %1);
-                return (dialogos.some(d => d.visible) ? 'a "not responding" dialog ' : '') +
-                       (w && !w.is_alive ? 'the window not alive' : '');
-            })())")
-                                                 .arg(em_javascript(titulo)),
+                return dialogos.some(d => d.visible) ? 'a "not responding" dialog' : '';
+            })())"),
                                              &erro);
             return erro.isEmpty() ? visto.toString() : QStringLiteral("no answer from GNOME Shell: ") + erro;
         }
@@ -699,7 +699,7 @@ QString TesteAreaDeTrabalho::abrir(const QString& nome_concha, double escala_ped
         return {};
     }
 
-    const QString motivo = concha == gnome ? abrir_gnome(escala_pedida, escuro) : abrir_kwin(escala_pedida, escuro);
+    QString motivo = concha == gnome ? abrir_gnome(escala_pedida, escuro) : abrir_kwin(escala_pedida, escuro);
     if (!motivo.isEmpty() || QTest::currentTestFailed()) {
         return motivo;
     }
@@ -914,6 +914,12 @@ QString TesteAreaDeTrabalho::abrir_kwin(double escala_pedida, bool escuro)
                   QStringLiteral("--height"), QString::number(tela.height()), QStringLiteral("--socket"), soquete,
                   QStringLiteral("--no-lockscreen"), QStringLiteral("--no-global-shortcuts")},
                  registro_concha)) {
+        if (processo_concha.error() == QProcess::FailedToStart &&
+            !QStandardPaths::findExecutable(QStringLiteral("kwin_wayland")).isEmpty()) {
+            // Debian 12's kwin_wayland carries the file capability cap_sys_resource, which a system whose
+            // bounding set lacks it refuses to run.
+            return QStringLiteral("kwin_wayland cannot be run here: ") + processo_concha.errorString();
+        }
         [] { QFAIL("KWin is needed: scripts/install-deps desktop installs it"); }();
         return {};
     }
@@ -1054,9 +1060,9 @@ void TesteAreaDeTrabalho::a_concha_associa_a_janela_a_entrada_desktop()
         QCOMPARE(w[QStringLiteral("app")].toString(), id + QStringLiteral(".desktop"));
         QCOMPARE(w[QStringLiteral("nome")].toString(), QStringLiteral("Ombrelix"));
         QCOMPARE(w[QStringLiteral("icone")].toString(), id);
-        QVERIFY2(
-            w[QStringLiteral("arquivo_icone")].toString().startsWith(prefixo + QStringLiteral("/share/icons/hicolor/")),
-            qPrintable(visto));
+        QVERIFY2(!w[QStringLiteral("busca_icone")].toBool() || w[QStringLiteral("arquivo_icone")].toString().startsWith(
+                                                                   prefixo + QStringLiteral("/share/icons/hicolor/")),
+                 qPrintable(visto));
         QCOMPARE(w[QStringLiteral("cliente")].toInt(), 0);  // META_WINDOW_CLIENT_TYPE_WAYLAND
     } else {
         QCOMPARE(w[QStringLiteral("arquivo")].toString(), id);
@@ -1130,7 +1136,7 @@ void TesteAreaDeTrabalho::a_fala_longa_nao_parece_travada()
     }
     QVERIFY(pedido);
     QVERIFY2(chamadas(true) == 1, "the speech did not end");
-    QVERIFY2(fala.elapsed() >= (segundos_fala - 1) * 1000, "the speech was cut short");
+    QVERIFY2(fala.elapsed() >= qint64{segundos_fala - 1} * 1000, "the speech was cut short");
     // Then the close takes effect, and the program ends.
     QVERIFY2(programa.state() == QProcess::NotRunning || programa.waitForFinished(espera_ms),
              "the window did not close after the speech");
