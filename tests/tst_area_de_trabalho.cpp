@@ -54,7 +54,7 @@ constexpr int linhas_visiveis = 20;
 const QString titulo = QStringLiteral("Quorvel AI - Kestrune");
 const QString id = QStringLiteral("org.ombrelix.Ombrelix");
 const QString pergunta = QStringLiteral("How are you?");  // answered with one short line
-// The logical size of each shell's screen, at every scale: room for the window at 2.
+// The logical size of KWin's screen, at every scale: room for the window at 2.
 const QSize tela_logica(1280, 800);
 
 const QString gnome = QStringLiteral("GNOME Shell");
