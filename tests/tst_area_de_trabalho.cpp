@@ -510,7 +510,7 @@ class TesteAreaDeTrabalho : public QObject {
                 qWarning().noquote() << "GNOME Shell took no screenshot:" << resposta.errorMessage();
                 return {};
             }
-            const QImage imagem(arquivo);
+            QImage imagem(arquivo);
             QFile::remove(arquivo);
             return imagem;
         }
@@ -557,7 +557,7 @@ class TesteAreaDeTrabalho : public QObject {
     // Saves the screenshot beside the logs, and gives its path for a failure message.
     QString guardar(const QImage& imagem, const QString& nome) const
     {
-        const QString arquivo = na_pasta(nome + QStringLiteral(".png"));
+        QString arquivo = na_pasta(nome + QStringLiteral(".png"));
         imagem.save(arquivo);
         return arquivo;
     }
