@@ -12,7 +12,7 @@ else
 PROGRAM := $(BUILD_DIR)/bin/ombrelix
 endif
 
-.PHONY: all deps dev-deps build run test screen-reader-test sound-test sanitized monkey fuzz lint bench install package deb-check clean
+.PHONY: all deps dev-deps build run test screen-reader-test sound-test desktop-test sanitized monkey fuzz lint bench install package deb-check clean
 
 all: build
 
@@ -43,6 +43,11 @@ screen-reader-test: build
 sound-test: build
 	@./scripts/install-deps sound
 	ctest --preset sound
+
+# The program under GNOME Shell and KWin, each on servers of the test's own (Linux only).
+desktop-test: build
+	@./scripts/install-deps desktop
+	ctest --preset desktop
 
 # The whole suite again, built with AddressSanitizer and UndefinedBehaviorSanitizer.
 sanitized:
