@@ -10,6 +10,7 @@
 // KWin's output), and a person's keys and pointer are the shells' own virtual devices or, for KWin,
 // input on its X window.
 #include "fala_gravada.h"
+#include "tinta.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -60,22 +61,10 @@ const QSize tela_logica(1280, 800);
 const QString gnome = QStringLiteral("GNOME Shell");
 const QString kwin = QStringLiteral("KWin");
 
-// The contrast ratio of two colours, from 1 to 21, as accessibility guidelines count it.
-double luminancia(QRgb cor)
-{
-    const auto canal = [](int c) {
-        const double v = c / 255.0;
-        return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * canal(qRed(cor)) + 0.7152 * canal(qGreen(cor)) + 0.0722 * canal(qBlue(cor));
-}
-
-double contraste(QRgb uma, QRgb outra)
-{
-    const double a = luminancia(uma);
-    const double b = luminancia(outra);
-    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
-}
+using tinta::contraste;
+using tinta::descrever;
+using tinta::Faixa;
+using tinta::luminancia;
 
 // Ink is what differs from the field by more than the faintest edge of a glyph's smoothing.
 bool tinta(QRgb pixel, QRgb fundo)
@@ -85,11 +74,6 @@ bool tinta(QRgb pixel, QRgb fundo)
 }
 
 // A band of rows with ink in it, across the message area: one row of text on the screen.
-struct Faixa {
-    int topo = 0;
-    int altura = 0;
-};
-
 // What a screenshot of the window shows of its message area: the field (the largest area of one
 // colour in the window), the bands of ink in it, the window's own colour around it, and the strongest
 // contrast of the ink with the field.
@@ -189,15 +173,6 @@ Medida medir(const QImage& imagem)
         medida.cor_janela = std::max_element(abaixo.cbegin(), abaixo.cend()).key();
     }
     return medida;
-}
-
-QString descrever(const QList<Faixa>& faixas)
-{
-    QStringList partes;
-    for (const Faixa& faixa : faixas) {
-        partes.append(QStringLiteral("%1+%2").arg(faixa.topo).arg(faixa.altura));
-    }
-    return partes.join(u' ');
 }
 
 // A text as a JavaScript string literal.

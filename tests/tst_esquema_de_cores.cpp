@@ -6,6 +6,7 @@
 // on a headless weston, learns the scheme from a desktop portal on a session bus of the test's own,
 // which changes it as the desktop's setting changes.
 #include "main.h"
+#include "tinta.h"
 #include "weston_de_teste.h"
 
 #include <QApplication>
@@ -26,17 +27,7 @@ constexpr int espera_ms = 20000;  // a guard against a hang, not a measure of sp
 QProcess* portal = nullptr;
 
 #if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
-// The contrast ratio of two colours, from 1 to 21, as accessibility guidelines count it.
-double contraste(const QColor& uma, const QColor& outra)
-{
-    const auto luminancia = [](const QColor& cor) {
-        const auto canal = [](double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
-        return 0.2126 * canal(cor.redF()) + 0.7152 * canal(cor.greenF()) + 0.0722 * canal(cor.blueF());
-    };
-    const double a = luminancia(uma);
-    const double b = luminancia(outra);
-    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
-}
+using tinta::contraste;
 
 bool escura(const QPalette& paleta)
 {

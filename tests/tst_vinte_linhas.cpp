@@ -8,6 +8,7 @@
 // starts an X server of its own. The pixels read are those of the window's backing store, the ones a
 // compositor or an X server is given, as the painting of each change has left them.
 #include "main.h"
+#include "tinta.h"
 
 #include <QApplication>
 #include <QBackingStore>
@@ -51,10 +52,8 @@ QRect viewport_em_pixels(const QImage& imagem)
     return QRectF(logico.topLeft() * escala, logico.bottomRight() * escala).toAlignedRect() & imagem.rect();
 }
 
-struct Faixa {
-    int topo;
-    int altura;
-};
+using tinta::descrever;
+using tinta::Faixa;
 
 // The runs of rows of the viewport that hold ink: a pixel much darker than the background. The columns of
 // the caret, which reaches across its whole line and beyond the bar, are left out.
@@ -79,15 +78,6 @@ QList<Faixa> faixas_de_tinta(const QImage& imagem)
         }
     }
     return faixas;
-}
-
-QString descrever(const QList<Faixa>& faixas)
-{
-    QStringList partes;
-    for (const Faixa& faixa : faixas) {
-        partes.append(QStringLiteral("%1+%2").arg(faixa.topo).arg(faixa.altura));
-    }
-    return partes.join(u' ');
 }
 
 void girar_a_roda(int passos)
