@@ -8,6 +8,7 @@
 
 #include "esquema_de_cores.h"
 #include "leitura_da_transcricao.h"
+#include "ponte_de_acessibilidade.h"
 #include "respostas.h"
 #include "transcricao.h"
 
@@ -166,6 +167,7 @@ void construir_janela()
     // begins, and later lines go in after it.
     caixa_mensagens->moveCursor(QTextCursor::Start);
     seguir_esquema_de_cores(*janela);
+    anunciar_quando_a_ponte_abrir(*janela);
 }
 
 void exibir_mensagem(const QString& mensagem)

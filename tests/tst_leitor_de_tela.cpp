@@ -28,6 +28,7 @@
 #include <memory>
 
 // After Qt's headers: Xlib defines macros, such as Bool and Status, that Qt's own names would meet.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 namespace {
@@ -137,6 +138,9 @@ class TesteLeitorDeTela : public QObject {
     QProcess servidor_fala;
     QProcess orca;
     QProcess programa;
+    QProcess sessao_tardia;       // a session bus for the window alone
+    QProcess lancador_tardio;     // the accessibility bus launcher on it, which comes up late
+    QByteArray endereco_na_raiz;  // the bus's address, while it is off the root window
     QString janela;
     qint64 inicio_programa = 0;  // where the log stood as the window was opened
 
@@ -239,6 +243,66 @@ class TesteLeitorDeTela : public QObject {
             xdotool(soltar);
             esperar_calma();
         }
+    }
+
+    // Starts a session bus for the window alone, and on it a stand-in for the accessibility bus launcher
+    // that answers as the test's own does, but takes its name only when told to.
+    bool iniciar_barramento_tardio(QProcessEnvironment& ambiente_programa)
+    {
+        sessao_tardia.setProcessEnvironment(ambiente);
+        sessao_tardia.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                                                            QStringLiteral("--print-address=1")});
+        if (!sessao_tardia.waitForStarted(espera_ms) || !sessao_tardia.waitForReadyRead(espera_ms)) {
+            return false;
+        }
+        const QString endereco = QString::fromUtf8(sessao_tardia.readLine()).trimmed();
+        QProcessEnvironment ambiente_lancador = ambiente;
+        ambiente_lancador.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), endereco);
+        lancador_tardio.setProcessEnvironment(ambiente_lancador);
+        lancador_tardio.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        lancador_tardio.start(QStringLiteral(BARRAMENTO_TARDIO),
+                              {ambiente.value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"))});
+        if (!lancador_tardio.waitForStarted(espera_ms) || !lancador_tardio.waitForReadyRead(espera_ms) ||
+            lancador_tardio.readLine().trimmed() != "serving") {
+            return false;
+        }
+        ambiente_programa.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), endereco);
+        // The launcher also leaves the bus's address on the X server's root window, where Qt looks as
+        // the program starts; one that comes up late has not left it yet.
+        endereco_na_raiz = propriedade_da_raiz(true);
+        return !endereco_na_raiz.isEmpty();
+    }
+
+    // The accessibility bus's address on the root window, taken off it if `tirar`.
+    QByteArray propriedade_da_raiz(bool tirar) const
+    {
+        Atom tipo = None;
+        int formato = 0;
+        unsigned long tamanho = 0;
+        unsigned long resto = 0;
+        unsigned char* dados = nullptr;
+        XGetWindowProperty(conexao_x.get(), DefaultRootWindow(conexao_x.get()),
+                           XInternAtom(conexao_x.get(), "AT_SPI_BUS", False), 0, 1024, tirar ? True : False, XA_STRING,
+                           &tipo, &formato, &tamanho, &resto, &dados);
+        QByteArray valor(reinterpret_cast<const char*>(dados), dados == nullptr ? 0 : static_cast<qsizetype>(tamanho));
+        if (dados != nullptr) {
+            XFree(dados);
+        }
+        XSync(conexao_x.get(), False);
+        return valor;
+    }
+
+    void repor_endereco_na_raiz()
+    {
+        if (endereco_na_raiz.isEmpty()) {
+            return;
+        }
+        XChangeProperty(conexao_x.get(), DefaultRootWindow(conexao_x.get()),
+                        XInternAtom(conexao_x.get(), "AT_SPI_BUS", False), XA_STRING, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(endereco_na_raiz.constData()),
+                        static_cast<int>(endereco_na_raiz.size()));
+        XSync(conexao_x.get(), False);
+        endereco_na_raiz.clear();
     }
 
     QString registro_desde(qint64 posicao) const
@@ -360,6 +424,7 @@ private slots:
     void le_tudo_do_cursor_ate_o_fim();
     void revisao_plana_mostra_as_fileiras_da_tela_data();
     void revisao_plana_mostra_as_fileiras_da_tela();
+    void apresenta_a_janela_aberta_antes_do_barramento();
     void a_resposta_nova_e_lida_do_fim_data();
     void a_resposta_nova_e_lida_do_fim();
 };
@@ -459,6 +524,8 @@ void TesteLeitorDeTela::cleanupTestCase()
 {
     encerrar(programa);
     encerrar(orca);
+    encerrar(lancador_tardio);
+    encerrar(sessao_tardia);
     encerrar(servidor_fala);
     encerrar(gerenciador_janelas);
     encerrar(barramento_acessibilidade);
@@ -499,6 +566,9 @@ void TesteLeitorDeTela::init()
     // good start.
     encerrar(programa);
     encerrar(orca);
+    encerrar(lancador_tardio);
+    encerrar(sessao_tardia);
+    repor_endereco_na_raiz();
     registro_orca = pasta.filePath(QStringLiteral("orca-%1.log").arg(++rodadas, 2, 10, QLatin1Char('0')));
     QVERIFY(iniciar(orca, QStringLiteral("orca"), {QStringLiteral("--debug-file=") + registro_orca}));
     // Up once it has handed its greeting to the speech server, which it logs right after saying it.
@@ -520,6 +590,14 @@ void TesteLeitorDeTela::init()
     ambiente_programa.insert(QStringLiteral("PATH"), pasta_gravador + u':' + ambiente.value(QStringLiteral("PATH")));
     ambiente_programa.insert(QStringLiteral("OMBRELIX_REGISTRO_FALA"), registro_fala);
 
+    // The row of a bus that comes up late gives the window a session bus where the accessibility bus
+    // launcher takes its name only once the window is active.
+    const bool barramento_atrasado =
+        qstrcmp(QTest::currentTestFunction(), "apresenta_a_janela_aberta_antes_do_barramento") == 0;
+    if (barramento_atrasado) {
+        QVERIFY(iniciar_barramento_tardio(ambiente_programa));
+    }
+
     inicio_programa = posicao_registro();
     programa.setProcessEnvironment(ambiente_programa);
     programa.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -529,6 +607,14 @@ void TesteLeitorDeTela::init()
                       QStringLiteral("--name"), u'^' + titulo + u'$'})
                  .section(u'\n', 0, 0);
     QVERIFY(!janela.isEmpty());
+    if (barramento_atrasado) {
+        QTRY_COMPARE_WITH_TIMEOUT(xdotool({QStringLiteral("getactivewindow")}), janela, espera_ms);
+        lancador_tardio.write("\n");
+        QTRY_VERIFY2_WITH_TIMEOUT(lancador_tardio.canReadLine() || lancador_tardio.state() == QProcess::NotRunning,
+                                  "the late launcher did not take its name", espera_ms);
+        QCOMPARE(lancador_tardio.readLine().trimmed(), QByteArrayLiteral("org.a11y.Bus"));
+        repor_endereco_na_raiz();
+    }
     // Orca names the window as it opens, or only the part with the focus when that event comes first.
     const auto apresentou = [&] {
         for (const QString& fala : falas_desde(inicio_programa, Ecos::sem)) {
@@ -538,7 +624,18 @@ void TesteLeitorDeTela::init()
         }
         return false;
     };
-    QTRY_VERIFY2_WITH_TIMEOUT(apresentou(), "Orca did not present the window", espera_ms);
+    if (!QTest::qWaitFor(apresentou, espera_ms)) {
+        // What Orca heard from the window, and what it said, tell a window that Orca never heard of from
+        // one that it heard but did not speak of; the log may be gone with the build.
+        static const QRegularExpression ouvido(QStringLiteral("EVENT MANAGER: [a-z:-]+ for [^\n]*"));
+        QStringList eventos;
+        for (const QRegularExpressionMatch& achado : ouvido.globalMatch(registro_desde(inicio_programa))) {
+            eventos.append(achado.captured());
+        }
+        QFAIL(qPrintable(
+            QStringLiteral("Orca did not present the window. It heard: %1. It said: %2")
+                .arg(eventos.join(QStringLiteral(" | ")), falas_desde(inicio_programa).join(QStringLiteral(" | ")))));
+    }
     esperar_calma();
 }
 
@@ -553,6 +650,9 @@ void TesteLeitorDeTela::cleanup()
     janela.clear();
     esperar_calma();
     encerrar(orca);
+    encerrar(lancador_tardio);
+    encerrar(sessao_tardia);
+    repor_endereco_na_raiz();
 }
 
 void TesteLeitorDeTela::nomeia_cada_parte_que_recebe_o_foco_data()
@@ -716,6 +816,15 @@ void TesteLeitorDeTela::revisao_plana_mostra_as_fileiras_da_tela()
     QCOMPARE(fileiras[0], saudacao_primeira_fileira);
     QCOMPARE(fileiras[1], saudacao_segunda_fileira);
     QVERIFY2(fileiras_por_linha.last() >= fileiras_minimas, qPrintable(QStringLiteral("rows: ") + visto));
+}
+
+// The window is active before the accessibility bus has said where it is, as on a busy system or when
+// the bus comes up after the program. init() has seen Orca present it all the same; Orca then follows
+// the focus through the window.
+void TesteLeitorDeTela::apresenta_a_janela_aberta_antes_do_barramento()
+{
+    const QStringList falas = teclar({QStringLiteral("Tab")});
+    QVERIFY2(falas.contains(nomes.entrada), qPrintable(falas.join(QStringLiteral(" | "))));
 }
 
 void TesteLeitorDeTela::a_resposta_nova_e_lida_do_fim_data()
