@@ -10,6 +10,7 @@
 #include <QProcessEnvironment>
 #include <QThread>
 
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <sys/un.h>
@@ -89,6 +90,8 @@ QString weston_de_teste::iniciar(const QString& pasta_execucao)
     ambiente.insert(QStringLiteral("XDG_RUNTIME_DIR"), pasta_execucao);
     processo.setProcessEnvironment(ambiente);
     processo.setProcessChannelMode(QProcess::MergedChannels);
+    // weston is told to end when the test's process is gone, however it ends.
+    processo.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     processo.start(QStringLiteral("weston"), opcoes);
     if (!processo.waitForStarted()) {
         return QStringLiteral("weston did not start");
@@ -124,7 +127,6 @@ void weston_de_teste::apontar_o_qt(const QString& soquete) const
 
 void weston_de_teste::terminar_o_teste(int estado) const
 {
-    ::kill(static_cast<pid_t>(processo.processId()), SIGTERM);
     std::fflush(nullptr);
     std::_Exit(estado);
 }

@@ -22,9 +22,10 @@ public:
     // go-between's beside it), on Qt's Wayland platform.
     void apontar_o_qt(const QString& soquete) const;
 
-    // Ends a test whose application is on Wayland, with `estado`, after telling weston to end. As the
-    // program does, and for the same reason, it ends without closing the connection: Qt can deadlock as
-    // it closes it. weston ends once the test's connection is gone.
+    // Ends a test whose application is on Wayland, with `estado`. As the program does, and for the same
+    // reason, it ends without closing the connection: Qt can deadlock as it closes it. weston is told to
+    // end only once the test's process is gone: told before, it closed the connection while Qt's thread
+    // still read it, and Qt ended the test with "The Wayland connection broke" and a failure status.
     [[noreturn]] void terminar_o_teste(int estado) const;
 
 private:
