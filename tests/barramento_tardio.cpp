@@ -74,7 +74,7 @@ int main(int argc, char* argv[])
         std::cerr << "barramento_tardio: " << qPrintable(proprio.lastError().message()) << '\n';
         return 1;
     }
-    std::cout << "serving" << std::endl;
+    std::cout << "serving\n" << std::flush;
 
     QSocketNotifier pedido(STDIN_FILENO, QSocketNotifier::Read);
     QObject::connect(&pedido, &QSocketNotifier::activated, [&] {
@@ -84,7 +84,7 @@ int main(int argc, char* argv[])
             QCoreApplication::exit(1);
             return;
         }
-        std::cout << "org.a11y.Bus" << std::endl;
+        std::cout << "org.a11y.Bus\n" << std::flush;
     });
     return QCoreApplication::exec();
 }
