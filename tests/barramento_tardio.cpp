@@ -20,8 +20,8 @@
 
 #include <unistd.h>
 
-#include <cstdio>
 #include <iostream>
+#include <utility>
 
 class EnderecoDoBarramento : public QDBusAbstractAdaptor {
     Q_OBJECT

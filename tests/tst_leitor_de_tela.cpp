@@ -269,21 +269,22 @@ class TesteLeitorDeTela : public QObject {
         ambiente_programa.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), endereco);
         // The launcher also leaves the bus's address on the X server's root window, where Qt looks as
         // the program starts; one that comes up late has not left it yet.
-        endereco_na_raiz = propriedade_da_raiz(true);
+        endereco_na_raiz = tirar_endereco_da_raiz();
         return !endereco_na_raiz.isEmpty();
     }
 
-    // The accessibility bus's address on the root window, taken off it if `tirar`.
-    QByteArray propriedade_da_raiz(bool tirar) const
+    Atom atomo_do_endereco() const { return XInternAtom(conexao_x.get(), "AT_SPI_BUS", False); }
+
+    // Takes the accessibility bus's address off the root window, and gives it.
+    QByteArray tirar_endereco_da_raiz() const
     {
         Atom tipo = None;
         int formato = 0;
         unsigned long tamanho = 0;
         unsigned long resto = 0;
         unsigned char* dados = nullptr;
-        XGetWindowProperty(conexao_x.get(), DefaultRootWindow(conexao_x.get()),
-                           XInternAtom(conexao_x.get(), "AT_SPI_BUS", False), 0, 1024, tirar ? True : False, XA_STRING,
-                           &tipo, &formato, &tamanho, &resto, &dados);
+        XGetWindowProperty(conexao_x.get(), DefaultRootWindow(conexao_x.get()), atomo_do_endereco(), 0, 1024, True,
+                           XA_STRING, &tipo, &formato, &tamanho, &resto, &dados);
         QByteArray valor(reinterpret_cast<const char*>(dados), dados == nullptr ? 0 : static_cast<qsizetype>(tamanho));
         if (dados != nullptr) {
             XFree(dados);
@@ -297,12 +298,19 @@ class TesteLeitorDeTela : public QObject {
         if (endereco_na_raiz.isEmpty()) {
             return;
         }
-        XChangeProperty(conexao_x.get(), DefaultRootWindow(conexao_x.get()),
-                        XInternAtom(conexao_x.get(), "AT_SPI_BUS", False), XA_STRING, 8, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(endereco_na_raiz.constData()),
+        XChangeProperty(conexao_x.get(), DefaultRootWindow(conexao_x.get()), atomo_do_endereco(), XA_STRING, 8,
+                        PropModeReplace, reinterpret_cast<const unsigned char*>(endereco_na_raiz.constData()),
                         static_cast<int>(endereco_na_raiz.size()));
         XSync(conexao_x.get(), False);
         endereco_na_raiz.clear();
+    }
+
+    // Ends the late bus and its launcher, and puts the bus's address back where the launcher left it.
+    void encerrar_barramento_tardio()
+    {
+        encerrar(lancador_tardio);
+        encerrar(sessao_tardia);
+        repor_endereco_na_raiz();
     }
 
     QString registro_desde(qint64 posicao) const
@@ -524,8 +532,7 @@ void TesteLeitorDeTela::cleanupTestCase()
 {
     encerrar(programa);
     encerrar(orca);
-    encerrar(lancador_tardio);
-    encerrar(sessao_tardia);
+    encerrar_barramento_tardio();
     encerrar(servidor_fala);
     encerrar(gerenciador_janelas);
     encerrar(barramento_acessibilidade);
@@ -566,9 +573,7 @@ void TesteLeitorDeTela::init()
     // good start.
     encerrar(programa);
     encerrar(orca);
-    encerrar(lancador_tardio);
-    encerrar(sessao_tardia);
-    repor_endereco_na_raiz();
+    encerrar_barramento_tardio();
     registro_orca = pasta.filePath(QStringLiteral("orca-%1.log").arg(++rodadas, 2, 10, QLatin1Char('0')));
     QVERIFY(iniciar(orca, QStringLiteral("orca"), {QStringLiteral("--debug-file=") + registro_orca}));
     // Up once it has handed its greeting to the speech server, which it logs right after saying it.
@@ -650,9 +655,7 @@ void TesteLeitorDeTela::cleanup()
     janela.clear();
     esperar_calma();
     encerrar(orca);
-    encerrar(lancador_tardio);
-    encerrar(sessao_tardia);
-    repor_endereco_na_raiz();
+    encerrar_barramento_tardio();
 }
 
 void TesteLeitorDeTela::nomeia_cada_parte_que_recebe_o_foco_data()
