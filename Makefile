@@ -101,11 +101,13 @@ bench: dev-deps build
 		$(if $(BENCH_FILTER),--benchmark_filter='$(BENCH_FILTER)')
 
 # The format check and clang-tidy, over every source of the project, and the manual page's lint.
+# OMBRELIX_LINT_CACHE names a folder where clang-tidy's passes are kept, so that a source it passed
+# before, with all it includes, is not checked again (scripts/clang-tidy-cached).
 SOURCES = $(wildcard src/*.cpp src/*.h say/*.cpp say/*.h tests/*.cpp tests/*.h tests/*.c fuzz/*.cpp bench/*.cpp)
 lint: dev-deps build
 	clang-format --dry-run --Werror $(SOURCES)
 	mandoc -Tlint -W style docs/ombrelix.1
-	run-clang-tidy -quiet -p $(BUILD_DIR) -j $$(nproc) $(abspath $(filter %.cpp,$(SOURCES))) >$(BUILD_DIR)/clang-tidy.log 2>&1 \
+	scripts/clang-tidy-cached $(BUILD_DIR) $(abspath $(filter %.cpp,$(SOURCES))) >$(BUILD_DIR)/clang-tidy.log 2>&1 \
 		|| { grep -E 'warning:|error:' $(BUILD_DIR)/clang-tidy.log; exit 1; }
 
 clean:
