@@ -18,10 +18,12 @@
 #endif
 
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -357,10 +359,22 @@ void falar(const std::string& texto, uint32_t taxa)
     }
 }
 
+// Nobody is left to hear the speech once the program that started say has gone (killed, crashed, its
+// session ended): the kernel then sends say the signal that stops it, as SIGTERM from anyone does. A
+// parent that went before that was asked for has already left say to another, and say stops at once.
+void acompanhar_quem_chamou()
+{
+    const pid_t quem_chamou = getppid();
+    if (prctl(PR_SET_PDEATHSIG, SIGTERM) == 0 && getppid() != quem_chamou) {
+        raise(SIGTERM);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char* argv[])
 {
+    acompanhar_quem_chamou();
     const Pedido pedido = ler_argumentos(argc, argv);
     if (!pedido.arquivo) {
         // Reaching the sound server takes about as long as loading espeak-ng: the two go side by side.

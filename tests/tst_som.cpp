@@ -8,10 +8,13 @@
 #include "textos.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <signal.h>
 
 #include <cmath>
 
@@ -63,6 +66,33 @@ double semelhanca(const int16_t* a, const int16_t* b, std::size_t n)
         bb += double(b[i]) * b[i];
     }
     return aa > 0 && bb > 0 ? ab / std::sqrt(aa * bb) : 0;
+}
+
+// The children of a process, as the kernel lists them.
+QList<pid_t> filhos(pid_t processo)
+{
+    QFile lista(QStringLiteral("/proc/%1/task/%1/children").arg(processo));
+    QList<pid_t> pids;
+    if (lista.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& pid : lista.readAll().split(' ')) {
+            if (!pid.trimmed().isEmpty()) {
+                pids << pid_t(pid.trimmed().toInt());
+            }
+        }
+    }
+    return pids;
+}
+
+// Whether a process runs: neither gone nor ended and waiting to be reaped.
+bool vivo(pid_t processo)
+{
+    QFile estado(QStringLiteral("/proc/%1/stat").arg(processo));
+    if (!estado.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    const QByteArray linha = estado.readAll();
+    const qsizetype fim_do_nome = linha.lastIndexOf(')');
+    return fim_do_nome >= 0 && linha.mid(fim_do_nome + 2, 1) != "Z";
 }
 
 }  // namespace
@@ -142,6 +172,8 @@ private slots:
     void fala_inteira_e_termina_com_ela();
     void alcanca_o_servidor_uma_vez();
     void o_servidor_que_cai_encerra_a_fala_em_uma_linha();
+    void a_fala_acaba_com_a_janela_data();
+    void a_fala_acaba_com_a_janela();
     void sem_servidor_falha_em_uma_linha_e_logo();
 };
 
@@ -280,6 +312,93 @@ void TesteSom::o_servidor_que_cai_encerra_a_fala_em_uma_linha()
              QStringLiteral("say: the sound device failed while playing the speech\n"));
     QCOMPARE(execucao.estado, 1);
     QVERIFY2(execucao.fim - queda < 5, qPrintable(QString::number(execucao.fim - queda)));
+}
+
+void TesteSom::a_fala_acaba_com_a_janela_data()
+{
+    QTest::addColumn<int>("sinal");
+    QTest::newRow("Force Quit, SIGKILL") << int(SIGKILL);
+    QTest::newRow("a crash, SIGSEGV") << int(SIGSEGV);
+    QTest::newRow("the end of its session, SIGTERM") << int(SIGTERM);
+}
+
+// The real program, on an X server of the test's own, speaks through say on the test's sound server and
+// ends while it waits for the speech: nobody is left to hear the rest of it.
+void TesteSom::a_fala_acaba_com_a_janela()
+{
+    QFETCH(int, sinal);
+
+    QProcess servidor_x;
+    servidor_x.start(QStringLiteral("Xvfb"),
+                     {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
+                      QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+    QVERIFY2(servidor_x.waitForStarted(), "Xvfb is needed: scripts/install-deps installs it");
+    QTRY_VERIFY_WITH_TIMEOUT(servidor_x.canReadLine(), 30000);
+    QProcessEnvironment ambiente = servidor.ambiente();
+    ambiente.insert(QStringLiteral("DISPLAY"), u':' + QString::fromUtf8(servidor_x.readLine()).trimmed());
+    ambiente.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    const auto xdotool = [&](const QStringList& argumentos) {
+        QProcess cliente;
+        cliente.setProcessEnvironment(ambiente);
+        cliente.start(QStringLiteral("xdotool"), argumentos);
+        return cliente.waitForFinished(30000) && cliente.exitCode() == 0
+                   ? QString::fromUtf8(cliente.readAllStandardOutput()).trimmed()
+                   : QString();
+    };
+    // The program's say is the project's own, first on its search path.
+    ambiente.insert(QStringLiteral("PATH"), QFileInfo(QStringLiteral(COMANDO_SAY)).absolutePath() + u':' +
+                                                ambiente.value(QStringLiteral("PATH")));
+
+    QProcess programa;
+    programa.setProcessEnvironment(ambiente);
+    programa.start(QStringLiteral(OMBRELIX_PROGRAMA), {});
+    QVERIFY(programa.waitForStarted());
+    const QString janela = xdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+                                    QStringLiteral("--name"), QStringLiteral("^Quorvel AI - Kestrune$")})
+                               .section(u'\n', 0, 0);
+    QVERIFY(!janela.isEmpty());
+    const QString geometria = xdotool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), janela});
+    const int largura = QRegularExpression(QStringLiteral("WIDTH=(\\d+)")).match(geometria).captured(1).toInt();
+    const int altura = QRegularExpression(QStringLiteral("HEIGHT=(\\d+)")).match(geometria).captured(1).toInt();
+    QVERIFY(largura > 0 && altura > 0);
+
+    Gravacao gravacao(servidor);
+    QVERIFY(gravacao.iniciar());
+    // The entry field at the left end of the input row, the button at its right end; a line the program
+    // does not know gets the longest reply.
+    const auto clicar = [&](int x) {
+        xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), janela, QString::number(x),
+                 QString::number(altura - 22), QStringLiteral("click"), QStringLiteral("1")});
+    };
+    clicar(20);
+    xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), QStringLiteral("hello")});
+    clicar(largura - 20);
+    QTRY_VERIFY_WITH_TIMEOUT(som_audivel(gravacao.amostras()).fim > 0, 30000);
+    QTest::qWait(1000);
+    const QList<pid_t> falas = filhos(pid_t(programa.processId()));
+    QCOMPARE(falas.size(), 1);
+    const pid_t fala = falas.constFirst();
+
+    const double morte = agora();
+    kill(pid_t(programa.processId()), sinal);
+    QVERIFY(programa.waitForFinished(30000));
+    double fim = morte;
+    while (vivo(fala) && fim - morte < 15) {
+        QTest::qWait(5);
+        fim = agora();
+    }
+    // What comes after say's end is recorded too: a sound that went on would show.
+    QTest::qWait(300);
+    gravacao.parar();
+    const std::vector<int16_t> som = gravacao.amostras();
+    const double ultimo_som = gravacao.tempo_da_amostra(som_audivel(som).fim);
+    qInfo("say ended %.1f ms after the window, and its last sound reached the sink at %.1f ms from then",
+          ms(fim - morte), ms(ultimo_som - morte));
+    servidor_x.terminate();
+    servidor_x.waitForFinished();
+    QVERIFY2(!vivo(fala), "say spoke on for 15 s after its window ended");
+    QVERIFY2(fim - morte < 1, qPrintable(QString::number(fim - morte)));
+    QVERIFY2(ultimo_som - morte < 1, qPrintable(QString::number(ultimo_som - morte)));
 }
 
 void TesteSom::sem_servidor_falha_em_uma_linha_e_logo()
