@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -35,6 +36,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <time.h>
 
 namespace {
 
@@ -81,13 +84,14 @@ struct pa_simple;
 struct Dispositivo {
     pa_simple* pulse = nullptr;
     audio_object* outro = nullptr;
+    uint32_t taxa = 0;
 
     explicit operator bool() const { return pulse != nullptr || outro != nullptr; }
 };
 
 // While the sound device is in use, standard error is sent away (calar_erros) and kept here; the device
 // is opened beside the loading of espeak-ng.
-int erros_guardados = -1;
+std::atomic<int> erros_guardados = -1;
 std::future<Dispositivo> abertura;
 
 void restaurar_erros()
@@ -95,13 +99,81 @@ void restaurar_erros()
     if (erros_guardados >= 0) {
         std::fflush(stderr);
         dup2(erros_guardados, STDERR_FILENO);
-        close(erros_guardados);
-        erros_guardados = -1;
+        close(erros_guardados.exchange(-1));
     }
 }
 
+// A sound server that stops taking samples (stopped, hung) leaves a call on the device waiting for good,
+// and the window that waits for say with it. Each call is timed: once it has waited for longer than the
+// sound it hands over lasts, and a margin that a slow server or a busy machine stays well within, say
+// ends in one line. The timer is the kernel's, so that no thread of say's own has to run for it.
+constexpr double margem_sem_progresso_s = 2.0;
+// A say that was stopped itself (Ctrl+Z in a terminal) finds its timer run out as it goes on: it looks
+// again this much later, by when a server that takes samples has taken the ones it was waiting on.
+constexpr double segunda_olhada_s = 0.5;
+
+timer_t temporizador{};
+bool com_temporizador = false;
+std::atomic<const char*> linha_do_alarme = nullptr;
+std::atomic<bool> segunda_vez = false;
+
+void armar(double segundos)
+{
+    itimerspec prazo{};
+    prazo.it_value.tv_sec = static_cast<time_t>(segundos);
+    prazo.it_value.tv_nsec = static_cast<long>((segundos - double(prazo.it_value.tv_sec)) * 1e9);
+    timer_settime(temporizador, 0, &prazo, nullptr);
+}
+
+extern "C" void ao_esgotar_o_prazo(int /*sinal*/)
+{
+    if (!segunda_vez.exchange(true)) {
+        armar(segunda_olhada_s);
+        return;
+    }
+    const char* linha = linha_do_alarme;
+    const int guardados = erros_guardados;
+    const int saida = guardados >= 0 ? guardados : STDERR_FILENO;
+    // Only what a signal handler may call: the call that waits cannot be left otherwise.
+    (void)!write(saida, linha, std::char_traits<char>::length(linha));
+    _exit(1);
+}
+
+void preparar_temporizador()
+{
+    struct sigaction acao {};
+    acao.sa_handler = ao_esgotar_o_prazo;
+    sigemptyset(&acao.sa_mask);
+    sigaction(SIGALRM, &acao, nullptr);
+    sigevent evento{};
+    evento.sigev_notify = SIGEV_SIGNAL;
+    evento.sigev_signo = SIGALRM;
+    com_temporizador = timer_create(CLOCK_MONOTONIC, &evento, &temporizador) == 0;
+}
+
+// Times the call that follows, which hands over `segundos_de_som` of sound, until `desarmar`.
+void vigiar(const char* linha, double segundos_de_som)
+{
+    if (com_temporizador) {
+        linha_do_alarme = linha;
+        segunda_vez = false;
+        armar(segundos_de_som + margem_sem_progresso_s);
+    }
+}
+
+void desarmar()
+{
+    if (com_temporizador) {
+        armar(0);
+    }
+}
+
+constexpr const char* linha_sem_resposta = "say: the sound server does not answer\n";
+constexpr const char* linha_parado = "say: the sound device stopped taking the speech\n";
+
 void fechar_dispositivo(Dispositivo& dispositivo)
 {
+    vigiar(linha_parado, 0);
 #ifdef OMBRELIX_PULSEAUDIO
     if (dispositivo.pulse != nullptr) {
         pa_simple_free(dispositivo.pulse);
@@ -111,6 +183,7 @@ void fechar_dispositivo(Dispositivo& dispositivo)
         audio_object_close(dispositivo.outro);
         audio_object_destroy(dispositivo.outro);
     }
+    desarmar();
     dispositivo = {};
 }
 
@@ -130,7 +203,7 @@ void fechar_o_que_abria()
 // ends soon after its last sound.
 constexpr int latencia_ms = 10;
 
-Dispositivo abrir_dispositivo(uint32_t taxa)
+Dispositivo abrir_sem_vigia(uint32_t taxa)
 {
 #ifdef OMBRELIX_PULSEAUDIO
     const pa_sample_spec formato{PA_SAMPLE_S16LE, taxa, 1};
@@ -139,7 +212,7 @@ Dispositivo abrir_dispositivo(uint32_t taxa)
     memoria.tlength = static_cast<uint32_t>(pa_bytes_per_second(&formato) * latencia_ms / 1000);
     if (pa_simple* pulse = pa_simple_new(nullptr, "say", PA_STREAM_PLAYBACK, nullptr, "Speech", &formato, nullptr,
                                          &memoria, nullptr)) {
-        return {pulse, nullptr};
+        return {pulse, nullptr, taxa};
     }
     audio_object* outro = criar_dispositivo_sem_pulseaudio(nullptr, "say", "Speech");
 #else
@@ -149,10 +222,18 @@ Dispositivo abrir_dispositivo(uint32_t taxa)
         audio_object_destroy(outro);
         return {};
     }
-    return {nullptr, outro};
+    return {nullptr, outro, taxa};
 }
 
-bool escrever(Dispositivo& destino, const std::vector<int16_t>& pcm)
+Dispositivo abrir_dispositivo(uint32_t taxa)
+{
+    vigiar(linha_sem_resposta, 0);
+    Dispositivo aberto = abrir_sem_vigia(taxa);
+    desarmar();
+    return aberto;
+}
+
+bool escrever_sem_vigia(Dispositivo& destino, const std::vector<int16_t>& pcm)
 {
     const std::size_t bytes = pcm.size() * sizeof(int16_t);
 #ifdef OMBRELIX_PULSEAUDIO
@@ -163,14 +244,27 @@ bool escrever(Dispositivo& destino, const std::vector<int16_t>& pcm)
     return audio_object_write(destino.outro, pcm.data(), bytes) == 0;
 }
 
+bool escrever(Dispositivo& destino, const std::vector<int16_t>& pcm)
+{
+    vigiar(linha_parado, double(pcm.size()) / destino.taxa);
+    const bool escrito = escrever_sem_vigia(destino, pcm);
+    desarmar();
+    return escrito;
+}
+
 bool esvaziar(Dispositivo& destino)
 {
+    vigiar(linha_parado, 0);
 #ifdef OMBRELIX_PULSEAUDIO
     if (destino.pulse != nullptr) {
-        return pa_simple_drain(destino.pulse, nullptr) == 0;
+        const bool esvaziado = pa_simple_drain(destino.pulse, nullptr) == 0;
+        desarmar();
+        return esvaziado;
     }
 #endif
-    return audio_object_drain(destino.outro) == 0;
+    const bool esvaziado = audio_object_drain(destino.outro) == 0;
+    desarmar();
+    return esvaziado;
 }
 
 [[noreturn]] void falhar(const std::string& mensagem)
@@ -377,6 +471,7 @@ int main(int argc, char* argv[])
     acompanhar_quem_chamou();
     const Pedido pedido = ler_argumentos(argc, argv);
     if (!pedido.arquivo) {
+        preparar_temporizador();
         // Reaching the sound server takes about as long as loading espeak-ng: the two go side by side.
         calar_erros();
         abertura = std::async(std::launch::async, abrir_dispositivo, taxa_comum);

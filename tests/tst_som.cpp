@@ -68,6 +68,22 @@ double semelhanca(const int16_t* a, const int16_t* b, std::size_t n)
     return aa > 0 && bb > 0 ? ab / std::sqrt(aa * bb) : 0;
 }
 
+// A server process held, as a hung server is, until the end of the scope.
+class Parada {
+public:
+    Parada(ServidorDeSom& servidor, QString programa) : servidor(servidor), programa(std::move(programa))
+    {
+        servidor.sinalizar(this->programa, SIGSTOP);
+    }
+    ~Parada() { servidor.sinalizar(programa, SIGCONT); }
+    Parada(const Parada&) = delete;
+    Parada& operator=(const Parada&) = delete;
+
+private:
+    ServidorDeSom& servidor;
+    QString programa;
+};
+
 // The children of a process, as the kernel lists them.
 QList<pid_t> filhos(pid_t processo)
 {
@@ -172,6 +188,8 @@ private slots:
     void fala_inteira_e_termina_com_ela();
     void alcanca_o_servidor_uma_vez();
     void o_servidor_que_cai_encerra_a_fala_em_uma_linha();
+    void o_servidor_parado_encerra_a_fala_em_uma_linha_data();
+    void o_servidor_parado_encerra_a_fala_em_uma_linha();
     void a_fala_acaba_com_a_janela_data();
     void a_fala_acaba_com_a_janela();
     void sem_servidor_falha_em_uma_linha_e_logo();
@@ -312,6 +330,56 @@ void TesteSom::o_servidor_que_cai_encerra_a_fala_em_uma_linha()
              QStringLiteral("say: the sound device failed while playing the speech\n"));
     QCOMPARE(execucao.estado, 1);
     QVERIFY2(execucao.fim - queda < 5, qPrintable(QString::number(execucao.fim - queda)));
+}
+
+void TesteSom::o_servidor_parado_encerra_a_fala_em_uma_linha_data()
+{
+    QTest::addColumn<QString>("programa");
+    QTest::addColumn<Caminho>("caminho");
+    if (!servidor.pipewire()) {
+        QTest::newRow("PulseAudio") << QStringLiteral("pulseaudio") << Caminho::pulse;
+        return;
+    }
+    QTest::newRow("pipewire-pulse, through PulseAudio") << QStringLiteral("pipewire-pulse") << Caminho::pulse;
+    QTest::newRow("PipeWire, through PulseAudio") << QStringLiteral("pipewire") << Caminho::pulse;
+    QTest::newRow("PipeWire, through ALSA") << QStringLiteral("pipewire") << Caminho::alsa;
+}
+
+// A server that hangs holds say's call to it, and the window that waits for say, for good; one that stops
+// for a moment and goes on holds the speech back by as long.
+void TesteSom::o_servidor_parado_encerra_a_fala_em_uma_linha()
+{
+    QFETCH(QString, programa);
+    QFETCH(Caminho, caminho);
+
+    Gravacao gravacao(servidor);
+    QVERIFY(gravacao.iniciar());
+    const ExecucaoEmCurso emcurso = comecar({COMANDO_SAY, "-v", "Zarvox", textos::resposta_padrao.toStdString()},
+                                            caminho == Caminho::alsa ? servidor.ambiente_alsa() : servidor.ambiente());
+    QTRY_VERIFY_WITH_TIMEOUT(som_audivel(gravacao.amostras()).fim > 0, 30000);
+    gravacao.parar();
+    QTest::qWait(1000);
+    {
+        const Parada um_segundo(servidor, programa);
+        QTest::qWait(1000);
+    }
+    QTest::qWait(1000);
+    const double parada = agora();
+    Execucao execucao;
+    {
+        const Parada para_sempre(servidor, programa);
+        // Far longer than say waits: one that waits for the server ends only when it is let go.
+        execucao = esperar(emcurso, 15);
+    }
+    if (execucao.estado >= 0) {
+        qInfo("exit %.1f s after the server stopped", execucao.fim - parada);
+    }
+    QVERIFY2(execucao.estado >= 0, "say waited on the stopped server for 15 s");
+    QCOMPARE(QString::fromStdString(execucao.erros),
+             QStringLiteral("say: the sound device stopped taking the speech\n"));
+    QCOMPARE(execucao.estado, 1);
+    QVERIFY2(execucao.fim > parada, "the server's stop of a second ended the speech");
+    QVERIFY2(execucao.fim - parada < 6, qPrintable(QString::number(execucao.fim - parada)));
 }
 
 void TesteSom::a_fala_acaba_com_a_janela_data()
