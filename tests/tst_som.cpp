@@ -187,11 +187,12 @@ private slots:
     void fala_inteira_e_termina_com_ela_data();
     void fala_inteira_e_termina_com_ela();
     void alcanca_o_servidor_uma_vez();
-    void o_servidor_que_cai_encerra_a_fala_em_uma_linha();
     void o_servidor_parado_encerra_a_fala_em_uma_linha_data();
     void o_servidor_parado_encerra_a_fala_em_uma_linha();
     void a_fala_acaba_com_a_janela_data();
     void a_fala_acaba_com_a_janela();
+    // These two end the server: they come last.
+    void o_servidor_que_cai_encerra_a_fala_em_uma_linha();
     void sem_servidor_falha_em_uma_linha_e_logo();
 };
 
