@@ -199,17 +199,25 @@ void fechar_o_que_abria()
     fechar_dispositivo(aberto);
 }
 
-// Like pcaudiolib, a server buffer of 10 ms: the speech starts soon after it is written, and draining
-// ends soon after its last sound.
-constexpr int latencia_ms = 10;
+// The server holds up to 200 ms of speech ahead of the sink: a busy machine keeps say from running for
+// tens of milliseconds at a time, and a lead of 10 ms ran dry then and left gaps in the speech. It asks
+// for more in pieces of 95 ms, so that PulseAudio, which gives the sink half of what the lead leaves
+// beyond two pieces, keeps the sink's own buffer at 5 ms: the speech starts, and the drain ends, within
+// milliseconds of the sound, as with a lead of 10 ms. The speech starts once its first 10 ms are there.
+constexpr int adiante_ms = 200;
+constexpr int pedido_ms = 95;
+constexpr int inicio_ms = 10;
 
 Dispositivo abrir_sem_vigia(uint32_t taxa)
 {
 #ifdef OMBRELIX_PULSEAUDIO
     const pa_sample_spec formato{PA_SAMPLE_S16LE, taxa, 1};
     pa_buffer_attr memoria{};
-    memoria.maxlength = memoria.prebuf = memoria.minreq = memoria.fragsize = static_cast<uint32_t>(-1);
-    memoria.tlength = static_cast<uint32_t>(pa_bytes_per_second(&formato) * latencia_ms / 1000);
+    const auto bytes = [&formato](int ms) { return static_cast<uint32_t>(pa_bytes_per_second(&formato) * ms / 1000); };
+    memoria.maxlength = memoria.fragsize = static_cast<uint32_t>(-1);
+    memoria.tlength = bytes(adiante_ms);
+    memoria.minreq = bytes(pedido_ms);
+    memoria.prebuf = bytes(inicio_ms);
     if (pa_simple* pulse = pa_simple_new(nullptr, "say", PA_STREAM_PLAYBACK, nullptr, "Speech", &formato, nullptr,
                                          &memoria, nullptr)) {
         return {pulse, nullptr, taxa};

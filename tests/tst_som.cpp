@@ -14,9 +14,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sched.h>
 #include <signal.h>
 
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -32,12 +34,21 @@ constexpr double semelhanca_minima = 0.75;  // of that stretch, as a normalised 
 // least as long as the server's 20 ms pieces; espeak-ng's speech holds none longer than 12 ms.
 constexpr double lacuna_minima_s = 0.015;
 
-// How long `som` holds the server's own silence of that kind, between `trecho`'s ends.
-double lacunas(const std::vector<int16_t>& som, Trecho trecho)
+// The longest gap that a person hears as one: what the speech may hold at most.
+constexpr double lacuna_maxima_s = 0.020;
+
+struct Lacunas {
+    double total = 0;
+    double maior = 0;
+};
+
+// How long `som` holds the server's own silence of that kind, between `trecho`'s ends, and the longest.
+Lacunas lacunas(const std::vector<int16_t>& som, Trecho trecho)
 {
     const auto minima = std::size_t(lacuna_minima_s * taxa_gravacao);
     std::size_t total = 0;
     std::size_t zeros = 0;
+    std::size_t maior = 0;
     for (std::size_t i = trecho.inicio; i < trecho.fim; ++i) {
         zeros = som[i] == 0 ? zeros + 1 : 0;
         if (zeros == minima) {
@@ -45,8 +56,9 @@ double lacunas(const std::vector<int16_t>& som, Trecho trecho)
         } else if (zeros > minima) {
             ++total;
         }
+        maior = zeros >= minima ? std::max(maior, zeros) : maior;
     }
-    return double(total) / taxa_gravacao;
+    return {double(total) / taxa_gravacao, double(maior) / taxa_gravacao};
 }
 
 double ms(double segundos)
@@ -67,6 +79,40 @@ double semelhanca(const int16_t* a, const int16_t* b, std::size_t n)
     }
     return aa > 0 && bb > 0 ? ab / std::sqrt(aa * bb) : 0;
 }
+
+// Every processor that the test may run on kept busy by two processes that only compute, as on a
+// machine that builds software while its user talks to the window.
+class Carga {
+public:
+    Carga()
+    {
+        cpu_set_t processadores;
+        CPU_ZERO(&processadores);
+        const int n = sched_getaffinity(0, sizeof processadores, &processadores) == 0 ? CPU_COUNT(&processadores) : 1;
+        stress.setStandardOutputFile(QProcess::nullDevice());
+        stress.start(QStringLiteral("stress-ng"),
+                     {QStringLiteral("--cpu"), QString::number(2 * n), QStringLiteral("--quiet")});
+    }
+    ~Carga()
+    {
+        stress.terminate();
+        if (!stress.waitForFinished(30000)) {
+            stress.kill();
+            stress.waitForFinished();
+        }
+    }
+    Carga(const Carga&) = delete;
+    Carga& operator=(const Carga&) = delete;
+
+    // Whether stress-ng runs, and still does after a moment, once its workers are busy.
+    bool ativa()
+    {
+        return stress.waitForStarted() && !stress.waitForFinished(500) && stress.state() == QProcess::Running;
+    }
+
+private:
+    QProcess stress;
+};
 
 // A server process held, as a hung server is, until the end of the scope.
 class Parada {
@@ -141,14 +187,17 @@ class TesteSom : public QObject {
         }
         const double duracao_esperada = double(esperado.fim - esperado.inicio) / taxa_gravacao;
         // A player that a busy machine holds back for longer than the server holds ahead leaves a gap, which
-        // delays the rest of the speech and loses none of it.
-        const double lacuna = lacunas(som, ouvido);
-        const double duracao_ouvida = double(ouvido.fim - ouvido.inicio) / taxa_gravacao - lacuna;
+        // delays the rest of the speech; the gaps are not counted in its length, and none may be heard.
+        const Lacunas lacuna = lacunas(som, ouvido);
+        const double duracao_ouvida = double(ouvido.fim - ouvido.inicio) / taxa_gravacao - lacuna.total;
         const double ultimo_som = gravacao.tempo_da_amostra(ouvido.fim);
-        qInfo("sound %.1f ms (and %.1f ms of gaps) for a speech of %.1f ms; first sound %.1f ms after the start, "
-              "exit %.1f ms after the last",
-              ms(duracao_ouvida), ms(lacuna), ms(duracao_esperada),
+        qInfo("sound %.1f ms (and %.1f ms of gaps, the longest %.1f ms) for a speech of %.1f ms; first sound %.1f ms "
+              "after the start, exit %.1f ms after the last",
+              ms(duracao_ouvida), ms(lacuna.total), ms(lacuna.maior), ms(duracao_esperada),
               ms(gravacao.tempo_da_amostra(ouvido.inicio) - execucao.inicio), ms(execucao.fim - ultimo_som));
+        if (lacuna.maior > lacuna_maxima_s) {
+            faltas << QStringLiteral("a gap of %1 ms in the speech").arg(ms(lacuna.maior));
+        }
         if (std::abs(duracao_ouvida - duracao_esperada) > folga_duracao_s) {
             faltas << QStringLiteral("the sound lasted %1 ms, the speech %2 ms")
                           .arg(ms(duracao_ouvida))
@@ -215,6 +264,8 @@ void TesteSom::fala_inteira_e_termina_com_ela_data()
     QTest::addColumn<Caminho>("caminho");
     // Played without the pause that ends it, as say played it before: its end is cut.
     QTest::addColumn<bool>("cortada");
+    // With every processor busy.
+    QTest::addColumn<bool>("com_carga");
 
     const QList<std::pair<const char*, QString>> respostas = {
         {"reply 1", textos::resposta_oi}, {"reply 2", textos::resposta_como_vai}, {"default", textos::resposta_padrao}};
@@ -224,13 +275,16 @@ void TesteSom::fala_inteira_e_termina_com_ela_data()
     if (servidor.pipewire()) {
         caminhos.append({"ALSA", Caminho::alsa});
     }
-    for (const auto& [nome_caminho, caminho] : caminhos) {
-        for (const auto& [nome_resposta, resposta] : respostas) {
-            QTest::addRow("%s, %s", nome_resposta, nome_caminho) << resposta << caminho << false;
+    for (const bool com_carga : {false, true}) {
+        for (const auto& [nome_caminho, caminho] : caminhos) {
+            for (const auto& [nome_resposta, resposta] : respostas) {
+                QTest::addRow("%s, %s%s", nome_resposta, nome_caminho, com_carga ? ", every processor busy" : "")
+                    << resposta << caminho << false << com_carga;
+            }
         }
     }
     QTest::newRow("reply 2 without its end pause, which loses its last 43 ms of sound")
-        << textos::resposta_como_vai << Caminho::pulse << true;
+        << textos::resposta_como_vai << Caminho::pulse << true << false;
 }
 
 void TesteSom::fala_inteira_e_termina_com_ela()
@@ -238,6 +292,7 @@ void TesteSom::fala_inteira_e_termina_com_ela()
     QFETCH(QString, resposta);
     QFETCH(Caminho, caminho);
     QFETCH(bool, cortada);
+    QFETCH(bool, com_carga);
 
     const QString wav = arquivo(QStringLiteral("fala.wav"));
     const Execucao escrita =
@@ -250,6 +305,10 @@ void TesteSom::fala_inteira_e_termina_com_ela()
     const std::vector<std::string> comando =
         cortada ? std::vector<std::string>{"espeak-ng", "-z", "-v", "en-us+robosoft", resposta.toStdString()}
                 : std::vector<std::string>{COMANDO_SAY, "-v", "Zarvox", resposta.toStdString()};
+    std::optional<Carga> carga;
+    if (com_carga) {
+        QVERIFY2(carga.emplace().ativa(), "stress-ng is needed: scripts/install-deps sound installs it");
+    }
     // A busy machine can hold the player or the recorder back and put a sound out of its time: a run is
     // tried again, up to three times in all. A speech cut short is found every time.
     QStringList tentativas;
