@@ -16,6 +16,9 @@
 #ifdef OMBRELIX_PULSEAUDIO
 #include <pulse/simple.h>
 #endif
+#ifdef OMBRELIX_ALSA
+#include <alsa/asoundlib.h>
+#endif
 
 #include <fcntl.h>
 #include <sys/prctl.h>
@@ -76,17 +79,23 @@ std::string mensagem_de(espeak_ng_STATUS estado)
 
 // The sound device. Where a PulseAudio server answers (PipeWire's pipewire-pulse is one), say plays
 // through it directly, in one connection: pcaudiolib reaches the server once to see that it answers and
-// again to play, and the first sound would wait for both. Anywhere else, through pcaudiolib's ALSA
-// device.
+// again to play, and the first sound would wait for both. Anywhere else, through ALSA's default device,
+// with a buffer of say's own size: pcaudiolib leaves it at the largest the device allows, and through
+// PipeWire that takes a whole speech in at once and then waits in the drain, where a server that has
+// stopped cannot be told from one that plays. Where there is neither, through pcaudiolib's device.
 #ifndef OMBRELIX_PULSEAUDIO
 struct pa_simple;
 #endif
+#ifndef OMBRELIX_ALSA
+struct snd_pcm_t;
+#endif
 struct Dispositivo {
     pa_simple* pulse = nullptr;
+    snd_pcm_t* alsa = nullptr;
     audio_object* outro = nullptr;
     uint32_t taxa = 0;
 
-    explicit operator bool() const { return pulse != nullptr || outro != nullptr; }
+    explicit operator bool() const { return pulse != nullptr || alsa != nullptr || outro != nullptr; }
 };
 
 // While the sound device is in use, standard error is sent away (calar_erros) and kept here; the device
@@ -104,9 +113,10 @@ void restaurar_erros()
 }
 
 // A sound server that stops taking samples (stopped, hung) leaves a call on the device waiting for good,
-// and the window that waits for say with it. Each call is timed: once it has waited for longer than the
-// sound it hands over lasts, and a margin that a slow server or a busy machine stays well within, say
-// ends in one line. The timer is the kernel's, so that no thread of say's own has to run for it.
+// and the window that waits for say with it. Each call is timed: once it has waited past the time by
+// which the device could have played all the sound handed over to it, and a margin that a slow server
+// or a busy machine stays well within, say ends in one line. The timer is the kernel's, so that no thread of say's own
+// has to run for it.
 constexpr double margem_sem_progresso_s = 2.0;
 // A say that was stopped itself (Ctrl+Z in a terminal) finds its timer run out as it goes on: it looks
 // again this much later, by when a server that takes samples has taken the ones it was waiting on.
@@ -151,13 +161,27 @@ void preparar_temporizador()
     com_temporizador = timer_create(CLOCK_MONOTONIC, &evento, &temporizador) == 0;
 }
 
+double agora_s()
+{
+    timespec agora{};
+    clock_gettime(CLOCK_MONOTONIC, &agora);
+    return double(agora.tv_sec) + double(agora.tv_nsec) / 1e9;
+}
+
+// When the device will have played all the sound handed over to it, at its pace from the moment it got
+// each piece: a device may take a second of sound in at once and the drain then waits for all of it,
+// as ALSA's does through PipeWire.
+double fim_previsto = 0;
+
 // Times the call that follows, which hands over `segundos_de_som` of sound, until `desarmar`.
 void vigiar(const char* linha, double segundos_de_som)
 {
     if (com_temporizador) {
+        const double agora = agora_s();
+        fim_previsto = std::max(fim_previsto, agora) + segundos_de_som;
         linha_do_alarme = linha;
         segunda_vez = false;
-        armar(segundos_de_som + margem_sem_progresso_s);
+        armar(fim_previsto - agora + margem_sem_progresso_s);
     }
 }
 
@@ -177,6 +201,11 @@ void fechar_dispositivo(Dispositivo& dispositivo)
 #ifdef OMBRELIX_PULSEAUDIO
     if (dispositivo.pulse != nullptr) {
         pa_simple_free(dispositivo.pulse);
+    }
+#endif
+#ifdef OMBRELIX_ALSA
+    if (dispositivo.alsa != nullptr) {
+        snd_pcm_close(dispositivo.alsa);
     }
 #endif
     if (dispositivo.outro != nullptr) {
@@ -208,6 +237,30 @@ constexpr int adiante_ms = 200;
 constexpr int pedido_ms = 95;
 constexpr int inicio_ms = 10;
 
+#ifdef OMBRELIX_ALSA
+// The same lead on ALSA's device, which starts the speech once its first 10 ms are there too.
+snd_pcm_t* abrir_alsa(uint32_t taxa)
+{
+    snd_pcm_t* alsa = nullptr;
+    if (snd_pcm_open(&alsa, "default", SND_PCM_STREAM_PLAYBACK, 0) < 0) {
+        return nullptr;
+    }
+    snd_pcm_sw_params_t* parametros = nullptr;
+    const bool pronto = snd_pcm_set_params(alsa, SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED, 1, taxa, 1,
+                                           adiante_ms * 1000) == 0 &&
+                        snd_pcm_sw_params_malloc(&parametros) == 0 &&
+                        snd_pcm_sw_params_current(alsa, parametros) == 0 &&
+                        snd_pcm_sw_params_set_start_threshold(alsa, parametros, taxa * inicio_ms / 1000) == 0 &&
+                        snd_pcm_sw_params(alsa, parametros) == 0;
+    snd_pcm_sw_params_free(parametros);
+    if (!pronto) {
+        snd_pcm_close(alsa);
+        return nullptr;
+    }
+    return alsa;
+}
+#endif
+
 Dispositivo abrir_sem_vigia(uint32_t taxa)
 {
 #ifdef OMBRELIX_PULSEAUDIO
@@ -220,17 +273,20 @@ Dispositivo abrir_sem_vigia(uint32_t taxa)
     memoria.prebuf = bytes(inicio_ms);
     if (pa_simple* pulse = pa_simple_new(nullptr, "say", PA_STREAM_PLAYBACK, nullptr, "Speech", &formato, nullptr,
                                          &memoria, nullptr)) {
-        return {pulse, nullptr, taxa};
+        return {pulse, nullptr, nullptr, taxa};
     }
-    audio_object* outro = criar_dispositivo_sem_pulseaudio(nullptr, "say", "Speech");
+#endif
+#ifdef OMBRELIX_ALSA
+    snd_pcm_t* alsa = abrir_alsa(taxa);
+    return alsa != nullptr ? Dispositivo{nullptr, alsa, nullptr, taxa} : Dispositivo{};
 #else
     audio_object* outro = criar_dispositivo_pcaudiolib(nullptr, "say", "Speech");
-#endif
     if (outro != nullptr && audio_object_open(outro, AUDIO_OBJECT_FORMAT_S16LE, taxa, 1) != 0) {
         audio_object_destroy(outro);
         return {};
     }
-    return {nullptr, outro, taxa};
+    return {nullptr, nullptr, outro, taxa};
+#endif
 }
 
 Dispositivo abrir_dispositivo(uint32_t taxa)
@@ -247,6 +303,25 @@ bool escrever_sem_vigia(Dispositivo& destino, const std::vector<int16_t>& pcm)
 #ifdef OMBRELIX_PULSEAUDIO
     if (destino.pulse != nullptr) {
         return pa_simple_write(destino.pulse, pcm.data(), bytes, nullptr) == 0;
+    }
+#endif
+#ifdef OMBRELIX_ALSA
+    if (destino.alsa != nullptr) {
+        const int16_t* resto = pcm.data();
+        auto quadros = static_cast<snd_pcm_uframes_t>(pcm.size());
+        while (quadros > 0) {
+            snd_pcm_sframes_t escritos = snd_pcm_writei(destino.alsa, resto, quadros);
+            // A device that ran dry, as on a busy machine, is made ready again and goes on.
+            if (escritos < 0 && snd_pcm_recover(destino.alsa, static_cast<int>(escritos), 1) == 0) {
+                escritos = 0;
+            }
+            if (escritos < 0) {
+                return false;
+            }
+            resto += escritos;
+            quadros -= static_cast<snd_pcm_uframes_t>(escritos);
+        }
+        return true;
     }
 #endif
     return audio_object_write(destino.outro, pcm.data(), bytes) == 0;
@@ -266,6 +341,13 @@ bool esvaziar(Dispositivo& destino)
 #ifdef OMBRELIX_PULSEAUDIO
     if (destino.pulse != nullptr) {
         const bool esvaziado = pa_simple_drain(destino.pulse, nullptr) == 0;
+        desarmar();
+        return esvaziado;
+    }
+#endif
+#ifdef OMBRELIX_ALSA
+    if (destino.alsa != nullptr) {
+        const bool esvaziado = snd_pcm_drain(destino.alsa) == 0;
         desarmar();
         return esvaziado;
     }
