@@ -238,6 +238,8 @@ private slots:
     void alcanca_o_servidor_uma_vez();
     void o_servidor_parado_encerra_a_fala_em_uma_linha_data();
     void o_servidor_parado_encerra_a_fala_em_uma_linha();
+    void o_servidor_parado_antes_da_fala_falha_em_uma_linha_data();
+    void o_servidor_parado_antes_da_fala_falha_em_uma_linha();
     void a_fala_acaba_com_a_janela_data();
     void a_fala_acaba_com_a_janela();
     // These two end the server: they come last.
@@ -440,6 +442,30 @@ void TesteSom::o_servidor_parado_encerra_a_fala_em_uma_linha()
     QCOMPARE(execucao.estado, 1);
     QVERIFY2(execucao.fim > parada, "the server's stop of a second ended the speech");
     QVERIFY2(execucao.fim - parada < 6, qPrintable(QString::number(execucao.fim - parada)));
+}
+
+void TesteSom::o_servidor_parado_antes_da_fala_falha_em_uma_linha_data()
+{
+    o_servidor_parado_encerra_a_fala_em_uma_linha_data();
+}
+
+// A server that hung before say reached it takes the connection and answers nothing.
+void TesteSom::o_servidor_parado_antes_da_fala_falha_em_uma_linha()
+{
+    QFETCH(QString, programa);
+    QFETCH(Caminho, caminho);
+
+    Execucao execucao;
+    {
+        const Parada para_sempre(servidor, programa);
+        execucao = executar({COMANDO_SAY, "-v", "Zarvox", "hi"},
+                            caminho == Caminho::alsa ? servidor.ambiente_alsa() : servidor.ambiente(), 15);
+    }
+    QVERIFY2(execucao.estado >= 0, "say waited on the stopped server for 15 s");
+    qInfo("exit %.1f s after the start", execucao.fim - execucao.inicio);
+    QCOMPARE(QString::fromStdString(execucao.erros), QStringLiteral("say: the sound server does not answer\n"));
+    QCOMPARE(execucao.estado, 1);
+    QVERIFY2(execucao.fim - execucao.inicio < 6, qPrintable(QString::number(execucao.fim - execucao.inicio)));
 }
 
 void TesteSom::a_fala_acaba_com_a_janela_data()
