@@ -117,7 +117,7 @@ void restaurar_erros()
 // which the device could have played all the sound handed over to it, and a margin that a slow server
 // or a busy machine stays well within, say ends in one line. The timer is the kernel's, so that no
 // thread of say's own has to run for it.
-constexpr double margem_sem_progresso_s = 2.0;
+constexpr double margem_sem_progresso_s = 1.5;
 // A say that was stopped itself (Ctrl+Z in a terminal) finds its timer run out as it goes on: it looks
 // again this much later, by when a server that takes samples has taken the ones it was waiting on.
 constexpr double segunda_olhada_s = 0.5;
