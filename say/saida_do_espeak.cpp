@@ -20,11 +20,3 @@ audio_object* criar_dispositivo_pcaudiolib(const char* dispositivo, const char* 
     static const auto criar = reinterpret_cast<Criar>(dlsym(RTLD_NEXT, "create_audio_device_object"));
     return criar != nullptr ? criar(dispositivo, aplicacao, descricao) : nullptr;
 }
-
-audio_object* criar_dispositivo_sem_pulseaudio(const char* dispositivo, const char* aplicacao, const char* descricao)
-{
-    using Criar = audio_object* (*)(const char*, const char*, const char*);
-    static const auto criar_alsa = reinterpret_cast<Criar>(dlsym(RTLD_DEFAULT, "create_alsa_object"));
-    return criar_alsa != nullptr ? criar_alsa(dispositivo, aplicacao, descricao)
-                                 : criar_dispositivo_pcaudiolib(dispositivo, aplicacao, descricao);
-}

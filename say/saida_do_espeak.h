@@ -12,11 +12,6 @@
 // dropped: about 10 ms on PulseAudio 16, beside say's own connection. espeak-ng's call is answered in
 // this program, which the dynamic linker binds it to before pcaudiolib, with no device; espeak-ng uses
 // that device only when it plays, so 1.52 and later, which make it only then, never call it here.
-// say makes its own devices through pcaudiolib's own function, given by this one.
+// Where say has neither PulseAudio nor ALSA to play on (macOS), it makes its device through pcaudiolib's
+// own function, given by this one.
 audio_object* criar_dispositivo_pcaudiolib(const char* dispositivo, const char* aplicacao, const char* descricao);
-
-// pcaudiolib's device where no PulseAudio server answers: its ALSA device, which its own function makes
-// only after reaching for a PulseAudio server once more. The function that makes it is pcaudiolib's
-// too, exported though its header does not declare it; where a build of pcaudiolib lacks it, this is
-// criar_dispositivo_pcaudiolib.
-audio_object* criar_dispositivo_sem_pulseaudio(const char* dispositivo, const char* aplicacao, const char* descricao);

@@ -16,12 +16,18 @@
 #ifdef OMBRELIX_PULSEAUDIO
 #include <pulse/simple.h>
 #endif
+#ifdef OMBRELIX_ALSA
+#include <alsa/asoundlib.h>
+#endif
 
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -33,6 +39,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <time.h>
 
 namespace {
 
@@ -71,21 +79,28 @@ std::string mensagem_de(espeak_ng_STATUS estado)
 
 // The sound device. Where a PulseAudio server answers (PipeWire's pipewire-pulse is one), say plays
 // through it directly, in one connection: pcaudiolib reaches the server once to see that it answers and
-// again to play, and the first sound would wait for both. Anywhere else, through pcaudiolib's ALSA
-// device.
+// again to play, and the first sound would wait for both. Anywhere else, through ALSA's default device,
+// with a buffer of say's own size: pcaudiolib leaves it at the largest the device allows, and through
+// PipeWire that takes a whole speech in at once and then waits in the drain, where a server that has
+// stopped cannot be told from one that plays. Where there is neither, through pcaudiolib's device.
 #ifndef OMBRELIX_PULSEAUDIO
 struct pa_simple;
 #endif
+#ifndef OMBRELIX_ALSA
+struct snd_pcm_t;
+#endif
 struct Dispositivo {
     pa_simple* pulse = nullptr;
+    snd_pcm_t* alsa = nullptr;
     audio_object* outro = nullptr;
+    uint32_t taxa = 0;
 
-    explicit operator bool() const { return pulse != nullptr || outro != nullptr; }
+    explicit operator bool() const { return pulse != nullptr || alsa != nullptr || outro != nullptr; }
 };
 
 // While the sound device is in use, standard error is sent away (calar_erros) and kept here; the device
 // is opened beside the loading of espeak-ng.
-int erros_guardados = -1;
+std::atomic<int> erros_guardados = -1;
 std::future<Dispositivo> abertura;
 
 void restaurar_erros()
@@ -93,22 +108,111 @@ void restaurar_erros()
     if (erros_guardados >= 0) {
         std::fflush(stderr);
         dup2(erros_guardados, STDERR_FILENO);
-        close(erros_guardados);
-        erros_guardados = -1;
+        close(erros_guardados.exchange(-1));
     }
 }
 
+// A sound server that stops taking samples (stopped, hung) leaves a call on the device waiting for good,
+// and the window that waits for say with it. Each call is timed: once it has waited past the time by
+// which the device could have played all the sound handed over to it, and a margin that a slow server
+// or a busy machine stays well within, say ends in one line. The timer is the kernel's, so that no
+// thread of say's own has to run for it.
+constexpr double margem_sem_progresso_s = 1.5;
+// A say that was stopped itself (Ctrl+Z in a terminal) finds its timer run out as it goes on: it looks
+// again this much later, by when a server that takes samples has taken the ones it was waiting on.
+constexpr double segunda_olhada_s = 0.5;
+
+timer_t temporizador{};
+bool com_temporizador = false;
+std::atomic<const char*> linha_do_alarme = nullptr;
+std::atomic<bool> segunda_vez = false;
+
+void armar(double segundos)
+{
+    itimerspec prazo{};
+    prazo.it_value.tv_sec = static_cast<time_t>(segundos);
+    prazo.it_value.tv_nsec = static_cast<long>((segundos - double(prazo.it_value.tv_sec)) * 1e9);
+    timer_settime(temporizador, 0, &prazo, nullptr);
+}
+
+extern "C" void ao_esgotar_o_prazo(int /*sinal*/)
+{
+    if (!segunda_vez.exchange(true)) {
+        armar(segunda_olhada_s);
+        return;
+    }
+    const char* linha = linha_do_alarme;
+    const int guardados = erros_guardados;
+    const int saida = guardados >= 0 ? guardados : STDERR_FILENO;
+    // Only what a signal handler may call: the call that waits cannot be left otherwise.
+    (void)!write(saida, linha, std::char_traits<char>::length(linha));
+    _exit(1);
+}
+
+void preparar_temporizador()
+{
+    struct sigaction acao {};
+    acao.sa_handler = ao_esgotar_o_prazo;
+    sigemptyset(&acao.sa_mask);
+    sigaction(SIGALRM, &acao, nullptr);
+    sigevent evento{};
+    evento.sigev_notify = SIGEV_SIGNAL;
+    evento.sigev_signo = SIGALRM;
+    com_temporizador = timer_create(CLOCK_MONOTONIC, &evento, &temporizador) == 0;
+}
+
+double agora_s()
+{
+    timespec agora{};
+    clock_gettime(CLOCK_MONOTONIC, &agora);
+    return double(agora.tv_sec) + double(agora.tv_nsec) / 1e9;
+}
+
+// When the device will have played all the sound handed over to it, at its pace from the moment it got
+// each piece: a device may take a second of sound in at once and the drain then waits for all of it,
+// as ALSA's does through PipeWire.
+double fim_previsto = 0;
+
+// Times the call that follows, which hands over `segundos_de_som` of sound, until `desarmar`.
+void vigiar(const char* linha, double segundos_de_som)
+{
+    if (com_temporizador) {
+        const double agora = agora_s();
+        fim_previsto = std::max(fim_previsto, agora) + segundos_de_som;
+        linha_do_alarme = linha;
+        segunda_vez = false;
+        armar(fim_previsto - agora + margem_sem_progresso_s);
+    }
+}
+
+void desarmar()
+{
+    if (com_temporizador) {
+        armar(0);
+    }
+}
+
+constexpr const char* linha_sem_resposta = "say: the sound server does not answer\n";
+constexpr const char* linha_parado = "say: the sound device stopped taking the speech\n";
+
 void fechar_dispositivo(Dispositivo& dispositivo)
 {
+    vigiar(linha_parado, 0);
 #ifdef OMBRELIX_PULSEAUDIO
     if (dispositivo.pulse != nullptr) {
         pa_simple_free(dispositivo.pulse);
+    }
+#endif
+#ifdef OMBRELIX_ALSA
+    if (dispositivo.alsa != nullptr) {
+        snd_pcm_close(dispositivo.alsa);
     }
 #endif
     if (dispositivo.outro != nullptr) {
         audio_object_close(dispositivo.outro);
         audio_object_destroy(dispositivo.outro);
     }
+    desarmar();
     dispositivo = {};
 }
 
@@ -124,33 +228,76 @@ void fechar_o_que_abria()
     fechar_dispositivo(aberto);
 }
 
-// Like pcaudiolib, a server buffer of 10 ms: the speech starts soon after it is written, and draining
-// ends soon after its last sound.
-constexpr int latencia_ms = 10;
+// The server holds up to 200 ms of speech ahead of the sink: a busy machine keeps say from running for
+// tens of milliseconds at a time, and a lead of 10 ms ran dry then and left gaps in the speech. It asks
+// for more in pieces of 95 ms, so that PulseAudio, which gives the sink half of what the lead leaves
+// beyond two pieces, keeps the sink's own buffer at 5 ms: the speech starts, and the drain ends, within
+// milliseconds of the sound, as with a lead of 10 ms. The speech starts once its first 10 ms are there.
+constexpr int adiante_ms = 200;
+constexpr int pedido_ms = 95;
+constexpr int inicio_ms = 10;
 
-Dispositivo abrir_dispositivo(uint32_t taxa)
+#ifdef OMBRELIX_ALSA
+// The same lead on ALSA's device, which starts the speech once its first 10 ms are there too.
+snd_pcm_t* abrir_alsa(uint32_t taxa)
+{
+    snd_pcm_t* alsa = nullptr;
+    if (snd_pcm_open(&alsa, "default", SND_PCM_STREAM_PLAYBACK, 0) < 0) {
+        return nullptr;
+    }
+    snd_pcm_sw_params_t* parametros = nullptr;
+    const bool pronto = snd_pcm_set_params(alsa, SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED, 1, taxa, 1,
+                                           adiante_ms * 1000) == 0 &&
+                        snd_pcm_sw_params_malloc(&parametros) == 0 &&
+                        snd_pcm_sw_params_current(alsa, parametros) == 0 &&
+                        snd_pcm_sw_params_set_start_threshold(alsa, parametros, taxa * inicio_ms / 1000) == 0 &&
+                        snd_pcm_sw_params(alsa, parametros) == 0;
+    snd_pcm_sw_params_free(parametros);
+    if (!pronto) {
+        snd_pcm_close(alsa);
+        return nullptr;
+    }
+    return alsa;
+}
+#endif
+
+Dispositivo abrir_sem_vigia(uint32_t taxa)
 {
 #ifdef OMBRELIX_PULSEAUDIO
     const pa_sample_spec formato{PA_SAMPLE_S16LE, taxa, 1};
     pa_buffer_attr memoria{};
-    memoria.maxlength = memoria.prebuf = memoria.minreq = memoria.fragsize = static_cast<uint32_t>(-1);
-    memoria.tlength = static_cast<uint32_t>(pa_bytes_per_second(&formato) * latencia_ms / 1000);
+    const auto bytes = [&formato](int ms) { return static_cast<uint32_t>(pa_bytes_per_second(&formato) * ms / 1000); };
+    memoria.maxlength = memoria.fragsize = static_cast<uint32_t>(-1);
+    memoria.tlength = bytes(adiante_ms);
+    memoria.minreq = bytes(pedido_ms);
+    memoria.prebuf = bytes(inicio_ms);
     if (pa_simple* pulse = pa_simple_new(nullptr, "say", PA_STREAM_PLAYBACK, nullptr, "Speech", &formato, nullptr,
                                          &memoria, nullptr)) {
-        return {pulse, nullptr};
+        return {pulse, nullptr, nullptr, taxa};
     }
-    audio_object* outro = criar_dispositivo_sem_pulseaudio(nullptr, "say", "Speech");
+#endif
+#ifdef OMBRELIX_ALSA
+    snd_pcm_t* alsa = abrir_alsa(taxa);
+    return alsa != nullptr ? Dispositivo{nullptr, alsa, nullptr, taxa} : Dispositivo{};
 #else
     audio_object* outro = criar_dispositivo_pcaudiolib(nullptr, "say", "Speech");
-#endif
     if (outro != nullptr && audio_object_open(outro, AUDIO_OBJECT_FORMAT_S16LE, taxa, 1) != 0) {
         audio_object_destroy(outro);
         return {};
     }
-    return {nullptr, outro};
+    return {nullptr, nullptr, outro, taxa};
+#endif
 }
 
-bool escrever(Dispositivo& destino, const std::vector<int16_t>& pcm)
+Dispositivo abrir_dispositivo(uint32_t taxa)
+{
+    vigiar(linha_sem_resposta, 0);
+    Dispositivo aberto = abrir_sem_vigia(taxa);
+    desarmar();
+    return aberto;
+}
+
+bool escrever_sem_vigia(Dispositivo& destino, const std::vector<int16_t>& pcm)
 {
     const std::size_t bytes = pcm.size() * sizeof(int16_t);
 #ifdef OMBRELIX_PULSEAUDIO
@@ -158,17 +305,56 @@ bool escrever(Dispositivo& destino, const std::vector<int16_t>& pcm)
         return pa_simple_write(destino.pulse, pcm.data(), bytes, nullptr) == 0;
     }
 #endif
+#ifdef OMBRELIX_ALSA
+    if (destino.alsa != nullptr) {
+        const int16_t* resto = pcm.data();
+        auto quadros = static_cast<snd_pcm_uframes_t>(pcm.size());
+        while (quadros > 0) {
+            snd_pcm_sframes_t escritos = snd_pcm_writei(destino.alsa, resto, quadros);
+            // A device that ran dry, as on a busy machine, is made ready again and goes on.
+            if (escritos < 0 && snd_pcm_recover(destino.alsa, static_cast<int>(escritos), 1) == 0) {
+                escritos = 0;
+            }
+            if (escritos < 0) {
+                return false;
+            }
+            resto += escritos;
+            quadros -= static_cast<snd_pcm_uframes_t>(escritos);
+        }
+        return true;
+    }
+#endif
     return audio_object_write(destino.outro, pcm.data(), bytes) == 0;
+}
+
+bool escrever(Dispositivo& destino, const std::vector<int16_t>& pcm)
+{
+    vigiar(linha_parado, double(pcm.size()) / destino.taxa);
+    const bool escrito = escrever_sem_vigia(destino, pcm);
+    desarmar();
+    return escrito;
 }
 
 bool esvaziar(Dispositivo& destino)
 {
+    vigiar(linha_parado, 0);
 #ifdef OMBRELIX_PULSEAUDIO
     if (destino.pulse != nullptr) {
-        return pa_simple_drain(destino.pulse, nullptr) == 0;
+        const bool esvaziado = pa_simple_drain(destino.pulse, nullptr) == 0;
+        desarmar();
+        return esvaziado;
     }
 #endif
-    return audio_object_drain(destino.outro) == 0;
+#ifdef OMBRELIX_ALSA
+    if (destino.alsa != nullptr) {
+        const bool esvaziado = snd_pcm_drain(destino.alsa) == 0;
+        desarmar();
+        return esvaziado;
+    }
+#endif
+    const bool esvaziado = audio_object_drain(destino.outro) == 0;
+    desarmar();
+    return esvaziado;
 }
 
 [[noreturn]] void falhar(const std::string& mensagem)
@@ -357,12 +543,25 @@ void falar(const std::string& texto, uint32_t taxa)
     }
 }
 
+// Nobody is left to hear the speech once the program that started say has gone (killed, crashed, its
+// session ended): the kernel then sends say the signal that stops it, as SIGTERM from anyone does. A
+// parent that went before that was asked for has already left say to another, and say stops at once.
+void acompanhar_quem_chamou()
+{
+    const pid_t quem_chamou = getppid();
+    if (prctl(PR_SET_PDEATHSIG, SIGTERM) == 0 && getppid() != quem_chamou) {
+        raise(SIGTERM);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char* argv[])
 {
+    acompanhar_quem_chamou();
     const Pedido pedido = ler_argumentos(argc, argv);
     if (!pedido.arquivo) {
+        preparar_temporizador();
         // Reaching the sound server takes about as long as loading espeak-ng: the two go side by side.
         calar_erros();
         abertura = std::async(std::launch::async, abrir_dispositivo, taxa_comum);

@@ -274,6 +274,15 @@ void ServidorDeSom::derrubar_servidor_pulse()
     }
 }
 
+void ServidorDeSom::sinalizar(const QString& programa, int sinal)
+{
+    for (QProcess& processo : processos) {
+        if (QFileInfo(processo.program()).fileName() == programa && processo.state() == QProcess::Running) {
+            kill(pid_t(processo.processId()), sinal);
+        }
+    }
+}
+
 Gravacao::Gravacao(const ServidorDeSom& servidor) : ambiente(servidor.ambiente()) {}
 
 Gravacao::~Gravacao()

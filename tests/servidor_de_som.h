@@ -43,6 +43,9 @@ public:
     void parar();
     // Ends at once the server that PulseAudio clients talk to, leaving the others.
     void derrubar_servidor_pulse();
+    // Sends `sinal` to the server started as `programa` ("pulseaudio", "pipewire", ...): SIGSTOP holds it
+    // as a hung server hangs, taking no samples and answering nothing, and SIGCONT lets it go on.
+    void sinalizar(const QString& programa, int sinal);
 
     bool pipewire() const { return com_pipewire; }
     // "PulseAudio 16.1", "PipeWire 1.4.2": as pactl names the server.
