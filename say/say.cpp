@@ -151,7 +151,7 @@ extern "C" void ao_esgotar_o_prazo(int /*sinal*/)
 
 void preparar_temporizador()
 {
-    struct sigaction acao {};
+    struct sigaction acao = {};
     acao.sa_handler = ao_esgotar_o_prazo;
     sigemptyset(&acao.sa_mask);
     sigaction(SIGALRM, &acao, nullptr);
