@@ -108,7 +108,7 @@ lint: dev-deps build
 	clang-format --dry-run --Werror $(SOURCES)
 	mandoc -Tlint -W style docs/ombrelix.1
 	scripts/clang-tidy-cached $(BUILD_DIR) $(abspath $(filter %.cpp,$(SOURCES))) >$(BUILD_DIR)/clang-tidy.log 2>&1 \
-		|| { grep -E 'warning:|error:' $(BUILD_DIR)/clang-tidy.log; exit 1; }
+		|| { grep -E 'warning:|error:' $(BUILD_DIR)/clang-tidy.log || tail -n 40 $(BUILD_DIR)/clang-tidy.log; exit 1; }
 
 clean:
 	rm -rf build build-*
