@@ -200,6 +200,7 @@ class TesteAreaDeTrabalho : public QObject {
     QString concha;  // the shell of the row under way
     double escala = 1;
     int rodada = 0;
+    bool concha_nao_iniciou = false;  // the last session's shell exited or hung at its start
     QString nome_conexao;
     QString registro_concha;
     QString registro_fala;
@@ -577,6 +578,7 @@ class TesteAreaDeTrabalho : public QObject {
     // the speech command taking `duracao` seconds. Gives the reason when the shell cannot be set up so;
     // fails the test when something that should work did not.
     QString abrir(const QString& nome_concha, double escala_pedida, bool escuro, int duracao = 0);
+    QString abrir_sessao(const QString& nome_concha, double escala_pedida, bool escuro, int duracao);
 
     QString abrir_gnome(double escala_pedida, bool escuro);
     QString abrir_kwin(double escala_pedida, bool escuro);
@@ -615,7 +617,27 @@ void TesteAreaDeTrabalho::initTestCase()
     QVERIFY(QFile::link(QStringLiteral(GRAVADOR_FALA), pasta.filePath(QStringLiteral("bin/say"))));
 }
 
+// A shell can hang at its start on a busy machine, now and then: GNOME Shell 43 on two cores stops, at
+// times, once it has looked for PolKit. A shell that has not started within the wait is ended with all
+// of the row's session, and the session begun again, up to three times in all.
 QString TesteAreaDeTrabalho::abrir(const QString& nome_concha, double escala_pedida, bool escuro, int duracao)
+{
+    QString motivo;
+    for (int vez = 0; vez < 3; ++vez) {
+        if (vez > 0) {
+            qInfo("%s; starting the session again", qPrintable(motivo));
+            cleanup();
+        }
+        concha_nao_iniciou = false;
+        motivo = abrir_sessao(nome_concha, escala_pedida, escuro, duracao);
+        if (!concha_nao_iniciou || QTest::currentTestFailed()) {
+            break;
+        }
+    }
+    return motivo;
+}
+
+QString TesteAreaDeTrabalho::abrir_sessao(const QString& nome_concha, double escala_pedida, bool escuro, int duracao)
 {
     concha = nome_concha;
     escala = escala_pedida;
@@ -763,6 +785,7 @@ QString TesteAreaDeTrabalho::abrir_gnome(double escala_pedida, bool escuro)
         },
         espera_ms);
     if (!pronta || processo_concha.state() == QProcess::NotRunning) {
+        concha_nao_iniciou = true;
         return QStringLiteral("GNOME Shell did not start headless: see ") + registro_concha;
     }
     ambiente.insert(QStringLiteral("WAYLAND_DISPLAY"), soquete);
@@ -905,6 +928,7 @@ QString TesteAreaDeTrabalho::abrir_kwin(double escala_pedida, bool escuro)
         },
         espera_ms);
     if (!pronta || processo_concha.state() == QProcess::NotRunning) {
+        concha_nao_iniciou = true;
         return QStringLiteral("KWin did not start on Xvfb: see ") + registro_concha;
     }
     ambiente.insert(QStringLiteral("WAYLAND_DISPLAY"), soquete);
