@@ -8,18 +8,29 @@
 
 #include <cerrno>
 
-#ifdef OMBRELIX_WAYLAND
+#if defined(OMBRELIX_WAYLAND) || defined(OMBRELIX_X11)
 #include <QGuiApplication>
 #include <QWidget>
-#include <qpa/qplatformnativeinterface.h>
 
 #include <dlfcn.h>
+
+#include <cstring>
+#endif
+
+#ifdef OMBRELIX_WAYLAND
+#include <qpa/qplatformnativeinterface.h>
+
 #include <poll.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 #include <wayland-client.h>
+#endif
 
-#include <cstring>
+#ifdef OMBRELIX_X11
+#include <xcb/xcb.h>
+
+#include <atomic>
+#include <cstdlib>
 #endif
 
 namespace {
@@ -115,32 +126,188 @@ extern "C" int wl_proxy_add_listener(wl_proxy* proxy, void (**implementation)(),
     return adicionar(proxy, implementation, data);
 }
 
-void esperar_respondendo_ao_ping(const QWidget* janela, pid_t comando)
+namespace {
+
+// Waits for `comando` answering the compositor's pings, where `janela` is shown on Wayland; false,
+// having waited for nothing, elsewhere.
+bool esperar_no_wayland(const QWidget* janela, pid_t comando)
 {
     wl_display* const conexao = conexao_wayland(janela);
     const int fim = conexao != nullptr && xdg_wm_base != nullptr ? aviso_de_fim(comando) : -1;
-    if (fim >= 0) {
-        wl_event_queue* const pings = wl_display_create_queue(conexao);
-        wl_proxy_set_queue(xdg_wm_base, pings);
-        const bool respondeu = responder_ate_o_fim(conexao, pings, fim);
-        // Back to the queue that Qt made it on, the connection's default one; a ping read meanwhile is
-        // answered first.
-        wl_proxy_set_queue(xdg_wm_base, nullptr);
-        if (respondeu) {
-            wl_display_dispatch_queue_pending(conexao, pings);
-            wl_display_flush(conexao);
-        }
-        wl_event_queue_destroy(pings);
-        ::close(fim);
+    if (fim < 0) {
+        return false;
     }
+    wl_event_queue* const pings = wl_display_create_queue(conexao);
+    wl_proxy_set_queue(xdg_wm_base, pings);
+    const bool respondeu = responder_ate_o_fim(conexao, pings, fim);
+    // Back to the queue that Qt made it on, the connection's default one; a ping read meanwhile is
+    // answered first.
+    wl_proxy_set_queue(xdg_wm_base, nullptr);
+    if (respondeu) {
+        wl_display_dispatch_queue_pending(conexao, pings);
+        wl_display_flush(conexao);
+    }
+    wl_event_queue_destroy(pings);
+    ::close(fim);
     esperar(comando);
+    return true;
+}
+
+}  // namespace
+
+#else
+
+namespace {
+
+bool esperar_no_wayland(const QWidget* /*janela*/, pid_t /*comando*/)
+{
+    return false;
+}
+
+}  // namespace
+
+#endif
+
+#ifdef OMBRELIX_X11
+
+namespace {
+
+// An X11 window manager sends a client message _NET_WM_PING to a window now and then, when a person
+// clicks it, activates it or asks to close it, and takes a client that does not send it back to the root
+// window within a few seconds for a hung one. Qt's xcb plugin reads every event of its connection on a
+// thread of its own, and answers the pings from the event loop, which does not run while the window
+// waits for the speech. So during the wait the reading thread answers each ping as it reads it, as Qt
+// would, and hands the event on to Qt's queue unchanged: Qt answers it once more after the wait, which the
+// window manager ignores, and every other event, a close request among them, waits for the event loop.
+// Outside the wait nothing is answered here, so a program that hangs is still seen to.
+
+// What the reading thread needs, set once before the first wait; `respondendo` tells it that a wait is
+// under way, and is what orders it after those.
+struct PingX11 {
+    xcb_connection_t* conexao = nullptr;
+    xcb_window_t raiz = XCB_WINDOW_NONE;
+    xcb_atom_t protocolos = XCB_ATOM_NONE;
+    xcb_atom_t ping = XCB_ATOM_NONE;
+};
+PingX11 ping_x11;
+std::atomic<bool> respondendo{false};
+
+xcb_atom_t atomo(xcb_connection_t* conexao, const char* nome)
+{
+    xcb_intern_atom_reply_t* const resposta = xcb_intern_atom_reply(
+        conexao, xcb_intern_atom(conexao, 0, static_cast<uint16_t>(std::strlen(nome)), nome), nullptr);
+    const xcb_atom_t atomo = resposta != nullptr ? resposta->atom : xcb_atom_t{XCB_ATOM_NONE};
+    std::free(resposta);
+    return atomo;
+}
+
+// Whether `janela` is shown on X11, with what the reading thread needs to answer its pings.
+bool preparar_x11(const QWidget* janela)
+{
+    if (janela == nullptr || janela->windowHandle() == nullptr || QGuiApplication::platformName() != u"xcb") {
+        return false;
+    }
+    if (ping_x11.conexao == nullptr) {
+        const auto* const x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+        xcb_connection_t* const conexao = x11 != nullptr ? x11->connection() : nullptr;
+        if (conexao == nullptr) {
+            return false;
+        }
+        // The answer goes to the root of the window's screen, as Qt's does.
+        xcb_get_geometry_reply_t* const geometria = xcb_get_geometry_reply(
+            conexao, xcb_get_geometry(conexao, static_cast<xcb_window_t>(janela->winId())), nullptr);
+        if (geometria == nullptr) {
+            return false;
+        }
+        ping_x11 = {conexao, geometria->root, atomo(conexao, "WM_PROTOCOLS"), atomo(conexao, "_NET_WM_PING")};
+        std::free(geometria);
+    }
+    return ping_x11.ping != XCB_ATOM_NONE && ping_x11.protocolos != XCB_ATOM_NONE;
+}
+
+// Called by Qt's reading thread with each event that it reads.
+void responder_se_for_ping(xcb_connection_t* conexao, const xcb_generic_event_t* evento)
+{
+    if (evento == nullptr || !respondendo.load(std::memory_order_acquire) || conexao != ping_x11.conexao ||
+        (evento->response_type & 0x7f) != XCB_CLIENT_MESSAGE) {
+        return;
+    }
+    const auto* const mensagem = reinterpret_cast<const xcb_client_message_event_t*>(evento);
+    if (mensagem->format != 32 || mensagem->type != ping_x11.protocolos || mensagem->data.data32[0] != ping_x11.ping ||
+        mensagem->window == ping_x11.raiz) {
+        return;
+    }
+    xcb_client_message_event_t resposta = *mensagem;
+    resposta.response_type = XCB_CLIENT_MESSAGE;
+    resposta.window = ping_x11.raiz;
+    xcb_send_event(conexao, 0, ping_x11.raiz, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                   reinterpret_cast<const char*>(&resposta));
+    xcb_flush(conexao);
+}
+
+template <typename Funcao>
+Funcao original(const char* nome)
+{
+    return reinterpret_cast<Funcao>(dlsym(RTLD_NEXT, nome));
+}
+
+using LerEvento = xcb_generic_event_t* (*)(xcb_connection_t*);
+
+bool esperar_no_x11(const QWidget* janela, pid_t comando)
+{
+    if (!preparar_x11(janela)) {
+        return false;
+    }
+    respondendo.store(true, std::memory_order_release);
+    esperar(comando);
+    respondendo.store(false, std::memory_order_release);
+    return true;
+}
+
+}  // namespace
+
+// The functions that Qt's reading thread reads events with, from Qt 6.4 to 6.11, bound by the dynamic
+// linker to the program's definitions before libxcb's. The parameters keep libxcb's names.
+extern "C" xcb_generic_event_t* xcb_wait_for_event(xcb_connection_t* c)
+{
+    static const auto ler = original<LerEvento>("xcb_wait_for_event");
+    xcb_generic_event_t* const evento = ler(c);
+    responder_se_for_ping(c, evento);
+    return evento;
+}
+
+extern "C" xcb_generic_event_t* xcb_poll_for_queued_event(xcb_connection_t* c)
+{
+    static const auto ler = original<LerEvento>("xcb_poll_for_queued_event");
+    xcb_generic_event_t* const evento = ler(c);
+    responder_se_for_ping(c, evento);
+    return evento;
+}
+
+extern "C" xcb_generic_event_t* xcb_poll_for_event(xcb_connection_t* c)
+{
+    static const auto ler = original<LerEvento>("xcb_poll_for_event");
+    xcb_generic_event_t* const evento = ler(c);
+    responder_se_for_ping(c, evento);
+    return evento;
 }
 
 #else
 
-void esperar_respondendo_ao_ping(const QWidget* /*janela*/, pid_t comando)
+namespace {
+
+bool esperar_no_x11(const QWidget* /*janela*/, pid_t /*comando*/)
 {
-    esperar(comando);
+    return false;
 }
 
+}  // namespace
+
 #endif
+
+void esperar_respondendo_ao_ping(const QWidget* janela, pid_t comando)
+{
+    if (!esperar_no_wayland(janela, comando) && !esperar_no_x11(janela, comando)) {
+        esperar(comando);
+    }
+}
