@@ -1,0 +1,555 @@
+// SPDX-FileCopyrightText: 2026 Ombrelix developers <developers@ombrelix.org>
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+// The real program on X11, under the window managers of the desktops people log into, each on an X
+// server and a D-Bus session of the test's own. A window manager pings a window that a person acts on
+// (_NET_WM_PING) and takes one that does not answer within a few seconds for a hung one. While a long
+// reply is spoken, with a click in the window and Alt+F4, none may take the program for a hung one, and
+// the close takes effect once the speech has ended; the same with the program stopped must bring each
+// one's verdict, which shows that the check sees it.
+#include "fala_gravada.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <csignal>
+#include <memory>
+#include <tuple>
+#include <utility>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+namespace {
+
+constexpr int espera_ms = 60000;  // a guard against a hang, not a measure of speed
+// Longer than any of their patience twice over: the slowest verdict came 7 s after the close request.
+constexpr int segundos_fala = 12;
+// How long the stopped program is given to draw a verdict after the close request.
+constexpr int espera_veredito_ms = 20000;
+
+const QString gnome = QStringLiteral("GNOME Shell on Xorg (gnome-shell --x11)");
+
+// A window that went away between two looks at it is no fault of the test.
+int ignorar_erro_x(Display* /*conexao*/, XErrorEvent* /*erro*/)
+{
+    return 0;
+}
+
+}  // namespace
+
+class TesteGerenciadoresX11 : public QObject {
+    Q_OBJECT
+
+    QDir pasta;  // the logs of the last run, kept after it
+    QString registro_fala;
+    std::unique_ptr<QTemporaryDir> pasta_execucao;  // XDG_RUNTIME_DIR and home, afresh for each row
+    QProcessEnvironment ambiente;
+    QString nome_gerenciador;
+    QString registro_gerenciador;
+    QString nome_conexao;
+    int rodada = 0;
+
+    QProcess servidor_x;
+    std::unique_ptr<Display, int (*)(Display*)> conexao_x{nullptr, XCloseDisplay};
+    QProcess barramento;
+    QProcess barramento_sistema;
+    QProcess gerenciador;
+    QProcess programa;
+
+    QString na_pasta(const QString& nome) const
+    {
+        return pasta.filePath(QStringLiteral("%1-%2").arg(rodada).arg(nome));
+    }
+
+    static void encerrar(QProcess& processo)
+    {
+        if (processo.state() == QProcess::NotRunning) {
+            return;
+        }
+        processo.terminate();
+        if (!processo.waitForFinished(espera_ms / 4)) {
+            processo.kill();
+            processo.waitForFinished(espera_ms);
+        }
+    }
+
+    // Runs a command to its end, with the row's environment; empty unless it failed.
+    QString executar(const QString& comando, const QStringList& argumentos) const
+    {
+        QProcess processo;
+        processo.setProcessEnvironment(ambiente);
+        processo.start(comando, argumentos);
+        if (!processo.waitForFinished(espera_ms) || processo.exitStatus() != QProcess::NormalExit ||
+            processo.exitCode() != 0) {
+            return comando + u' ' + argumentos.join(u' ') + QStringLiteral(" failed: ") +
+                   QString::fromUtf8(processo.readAllStandardError());
+        }
+        return {};
+    }
+
+    QString xdotool(const QStringList& argumentos) const { return executar(QStringLiteral("xdotool"), argumentos); }
+
+    Atom atomo(const char* nome) const { return XInternAtom(conexao_x.get(), nome, False); }
+
+    // A property of a window, as the X server has it now: its items of `formato` bits, as longs.
+    QList<unsigned long> propriedade(Window janela, const char* nome) const
+    {
+        Atom tipo = None;
+        int formato = 0;
+        unsigned long itens = 0;
+        unsigned long restantes = 0;
+        unsigned char* dados = nullptr;
+        QList<unsigned long> valores;
+        if (XGetWindowProperty(conexao_x.get(), janela, atomo(nome), 0, 1024, False, AnyPropertyType, &tipo, &formato,
+                               &itens, &restantes, &dados) == Success &&
+            dados != nullptr) {
+            for (unsigned long i = 0; i < itens; ++i) {
+                if (formato == 32) {
+                    valores.append(reinterpret_cast<unsigned long*>(dados)[i]);
+                } else if (formato == 8) {
+                    valores.append(dados[i]);
+                }
+            }
+        }
+        if (dados != nullptr) {
+            XFree(dados);
+        }
+        return valores;
+    }
+
+    QString texto(Window janela, const char* nome) const
+    {
+        QByteArray bytes;
+        for (const unsigned long byte : propriedade(janela, nome)) {
+            bytes.append(static_cast<char>(byte));
+        }
+        return QString::fromUtf8(bytes);
+    }
+
+    Window raiz() const { return DefaultRootWindow(conexao_x.get()); }
+
+    QList<Window> clientes() const
+    {
+        QList<Window> janelas;
+        for (const unsigned long janela : propriedade(raiz(), "_NET_CLIENT_LIST")) {
+            janelas.append(janela);
+        }
+        return janelas;
+    }
+
+    // The program's window among the window manager's clients, by the process id that Qt sets on it.
+    Window janela_do_programa() const
+    {
+        for (const Window janela : clientes()) {
+            const QList<unsigned long> pid = propriedade(janela, "_NET_WM_PID");
+            if (!pid.isEmpty() && static_cast<qint64>(pid.first()) == programa.processId()) {
+                return janela;
+            }
+        }
+        return None;
+    }
+
+    QString descrever(Window janela) const
+    {
+        // WM_CLASS is the instance's name and the class's, each ended by a null.
+        const QStringList classe = texto(janela, "WM_CLASS").split(QChar(u'\0'), Qt::SkipEmptyParts);
+        return QStringLiteral("\"%1\" (%2)").arg(texto(janela, "_NET_WM_NAME"), classe.join(QStringLiteral(", ")));
+    }
+
+    QDBusMessage chamar(const QString& servico, const QString& caminho, const QString& interface, const QString& metodo,
+                        const QVariantList& argumentos) const
+    {
+        QDBusMessage mensagem = QDBusMessage::createMethodCall(servico, caminho, interface, metodo);
+        mensagem.setArguments(argumentos);
+        return QDBusConnection(nome_conexao).call(mensagem, QDBus::Block, espera_ms);
+    }
+
+    // GNOME Shell's answer to a piece of its own JavaScript, as text; empty when it gave none.
+    QString avaliar(const QString& codigo) const
+    {
+        const QDBusMessage resposta = chamar(QStringLiteral("org.gnome.Shell"), QStringLiteral("/org/gnome/Shell"),
+                                             QStringLiteral("org.gnome.Shell"), QStringLiteral("Eval"), {codigo});
+        const QVariantList valores = resposta.arguments();
+        if (resposta.type() != QDBusMessage::ReplyMessage || valores.size() != 2 || !valores[0].toBool()) {
+            return {};
+        }
+        return valores[1].toString();
+    }
+
+    // Whether the window manager has taken the program for a hung one, by its own answers: a caption
+    // that says so (KWin, openbox), a window of its own that asks what to do (xfwm4's dialog, KWin's, the
+    // zenity of metacity, marco and muffin), GNOME Shell's dialog, which is drawn by the shell itself.
+    // `antes` are the clients there were before.
+    QString veredito(Window janela, const QList<Window>& antes) const
+    {
+        for (const char* nome : {"_NET_WM_VISIBLE_NAME", "_NET_WM_NAME", "WM_NAME"}) {
+            const QString legenda = texto(janela, nome);
+            if (legenda.contains(QStringLiteral("not responding"), Qt::CaseInsensitive)) {
+                return QStringLiteral("the caption \"%1\"").arg(legenda);
+            }
+        }
+        for (const Window outra : clientes()) {
+            if (outra != janela && !antes.contains(outra)) {
+                return QStringLiteral("the window %1").arg(descrever(outra));
+            }
+        }
+        if (nome_gerenciador == gnome && avaliar(QStringLiteral(R"((() => {
+                const dialogos = [];
+                const procurar = (ator) => {
+                    if (ator.has_style_class_name && ator.has_style_class_name('close-dialog')) dialogos.push(ator);
+                    for (const filho of ator.get_children()) procurar(filho);
+                };
+                procurar(global.window_group);
+                return dialogos.some(d => d.visible);
+            })())")) == QStringLiteral("true")) {
+            return QStringLiteral("a \"not responding\" dialog");
+        }
+        return {};
+    }
+
+    int chamadas(bool so_terminadas) const
+    {
+        int n = 0;
+        for (const ChamadaFala& chamada : chamadas_gravadas(registro_fala)) {
+            n += !so_terminadas || chamada.terminou ? 1 : 0;
+        }
+        return n;
+    }
+
+    // The row's X server, session, and window manager, started once it has set up EWMH's check window.
+    // Gives the reason when the window manager cannot run here; fails the test when something that
+    // should work did not.
+    QString abrir(const QString& comando, const QStringList& argumentos, const QString& area_de_trabalho);
+    QString abrir_sessao(const QString& comando, const QStringList& argumentos, const QString& area_de_trabalho,
+                         bool& nao_iniciou);
+    // Starts the program, activates its window, sends a line and waits for its speech to start; gives
+    // the window and the clients there were then.
+    Window iniciar_programa(QList<Window>& antes);
+    // A click in the window, then Alt+F4; gives the time since the first.
+    void clicar_e_fechar(Window janela, QElapsedTimer& desde);
+
+private slots:
+    void initTestCase();
+    void cleanup();
+
+    void a_fala_longa_nao_parece_travada_data();
+    void a_fala_longa_nao_parece_travada();
+};
+
+void TesteGerenciadoresX11::initTestCase()
+{
+    XSetErrorHandler(ignorar_erro_x);
+    pasta = QDir(QStringLiteral(PASTA_REGISTROS));
+    QVERIFY(pasta.removeRecursively() || !pasta.exists());
+    QVERIFY(pasta.mkpath(QStringLiteral("bin")));
+    registro_fala = pasta.filePath(QStringLiteral("fala.log"));
+    QVERIFY(QFile::link(QStringLiteral(GRAVADOR_FALA), pasta.filePath(QStringLiteral("bin/say"))));
+}
+
+// A window manager can hang at its start on a busy machine, now and then, as GNOME Shell 43 does: one
+// that has not started within the wait is ended with the row's whole session, which is begun again, up
+// to three times in all.
+QString TesteGerenciadoresX11::abrir(const QString& comando, const QStringList& argumentos,
+                                     const QString& area_de_trabalho)
+{
+    QString motivo;
+    for (int vez = 0; vez < 3; ++vez) {
+        if (vez > 0) {
+            qInfo("%s; starting the session again", qPrintable(motivo));
+            cleanup();
+        }
+        bool nao_iniciou = false;
+        motivo = abrir_sessao(comando, argumentos, area_de_trabalho, nao_iniciou);
+        if (!nao_iniciou || QTest::currentTestFailed()) {
+            break;
+        }
+    }
+    return motivo;
+}
+
+QString TesteGerenciadoresX11::abrir_sessao(const QString& comando, const QStringList& argumentos,
+                                            const QString& area_de_trabalho, bool& nao_iniciou)
+{
+    ++rodada;
+    pasta_execucao = std::make_unique<QTemporaryDir>();
+    [&] { QVERIFY(pasta_execucao->isValid()); }();
+    registro_gerenciador = na_pasta(QStringLiteral("gerenciador.log"));
+    ambiente = QProcessEnvironment::systemEnvironment();
+    for (const char* nome : {"DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "DBUS_SYSTEM_BUS_ADDRESS",
+                             "QT_QPA_PLATFORM", "QT_QPA_PLATFORMTHEME", "XDG_CURRENT_DESKTOP", "XDG_SESSION_DESKTOP",
+                             "KDE_FULL_SESSION", "KDE_SESSION_VERSION", "GTK_THEME", "QT_STYLE_OVERRIDE", "LANGUAGE"}) {
+        ambiente.remove(QString::fromUtf8(nome));
+    }
+    ambiente.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));  // the verdicts in English
+    for (const auto& [variavel, sub] : {std::pair{"HOME", "home"}, std::pair{"XDG_CONFIG_HOME", "config"},
+                                        std::pair{"XDG_DATA_HOME", "data"}, std::pair{"XDG_CACHE_HOME", "cache"}}) {
+        const QString caminho = pasta_execucao->filePath(QString::fromUtf8(sub));
+        QDir().mkpath(caminho);
+        ambiente.insert(QString::fromUtf8(variavel), caminho);
+    }
+    ambiente.insert(QStringLiteral("XDG_RUNTIME_DIR"), pasta_execucao->path());
+    ambiente.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("x11"));
+    ambiente.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), area_de_trabalho);
+
+    servidor_x.setProcessEnvironment(ambiente);
+    servidor_x.setStandardErrorFile(na_pasta(QStringLiteral("xvfb.log")));
+    servidor_x.start(QStringLiteral("Xvfb"),
+                     {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
+                      QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+    if (!servidor_x.waitForStarted() || !QTest::qWaitFor([&] { return servidor_x.canReadLine(); }, espera_ms)) {
+        [] { QFAIL("Xvfb is needed: scripts/install-deps installs it"); }();
+        return {};
+    }
+    const QString tela = u':' + QString::fromUtf8(servidor_x.readLine()).trimmed();
+    conexao_x.reset(XOpenDisplay(qPrintable(tela)));
+    if (conexao_x == nullptr) {
+        [] { QFAIL("cannot connect to Xvfb"); }();
+        return {};
+    }
+    ambiente.insert(QStringLiteral("DISPLAY"), tela);
+
+    // The session bus, and one that stands in for the system's, which GNOME Shell and Cinnamon's
+    // window manager ask for at start.
+    for (auto [processo, endereco, variavel] :
+         {std::tuple{&barramento, QString(), "DBUS_SESSION_BUS_ADDRESS"},
+          std::tuple{&barramento_sistema,
+                     QStringLiteral("--address=unix:path=") + pasta_execucao->filePath(QStringLiteral("sistema")),
+                     "DBUS_SYSTEM_BUS_ADDRESS"}}) {
+        processo->setProcessEnvironment(ambiente);
+        processo->setStandardErrorFile(na_pasta(QStringLiteral("barramento.log")), QIODevice::Append);
+        QStringList opcoes{QStringLiteral("--session"), QStringLiteral("--nofork"),
+                           QStringLiteral("--print-address=1")};
+        if (!endereco.isEmpty()) {
+            opcoes << endereco;
+        }
+        processo->start(QStringLiteral("dbus-daemon"), opcoes);
+        if (!processo->waitForStarted() || !processo->waitForReadyRead(espera_ms)) {
+            [] { QFAIL("dbus-daemon is needed: scripts/install-deps desktop installs it"); }();
+            return {};
+        }
+        ambiente.insert(QString::fromUtf8(variavel), QString::fromUtf8(processo->readLine()).trimmed());
+    }
+    nome_conexao = QStringLiteral("ombrelix-%1").arg(rodada);
+    if (!QDBusConnection::connectToBus(ambiente.value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")), nome_conexao)
+             .isConnected()) {
+        [] { QFAIL("cannot connect to the test's session bus"); }();
+        return {};
+    }
+
+    gerenciador.setProcessEnvironment(ambiente);
+    gerenciador.setProcessChannelMode(QProcess::MergedChannels);
+    gerenciador.setStandardOutputFile(registro_gerenciador);
+    gerenciador.start(comando, argumentos);
+    if (!gerenciador.waitForStarted(espera_ms)) {
+        const QString falha = comando + QStringLiteral(" is needed: scripts/install-deps desktop installs it");
+        [&] { QFAIL(qPrintable(falha)); }();
+        return {};
+    }
+    // EWMH's check window: set on the root, and naming itself, once the window manager manages the screen.
+    const auto pronto = [&] {
+        const QList<unsigned long> verificacao = propriedade(raiz(), "_NET_SUPPORTING_WM_CHECK");
+        if (verificacao.isEmpty() || propriedade(verificacao.first(), "_NET_SUPPORTING_WM_CHECK") != verificacao) {
+            return false;
+        }
+        return nome_gerenciador != gnome || avaliar(QStringLiteral("Main.layoutManager._startingUp")) == u"false";
+    };
+    if (!QTest::qWaitFor([&] { return pronto() || gerenciador.state() == QProcess::NotRunning; }, espera_ms) ||
+        gerenciador.state() == QProcess::NotRunning) {
+        nao_iniciou = true;
+        return comando + QStringLiteral(" did not start on Xvfb: see ") + registro_gerenciador;
+    }
+    if (nome_gerenciador == gnome) {
+        // Out of the overview that the shell starts in, as after a first look at the desktop.
+        avaliar(QStringLiteral("Main.overview.hide()"));
+    }
+    return {};
+}
+
+Window TesteGerenciadoresX11::iniciar_programa(QList<Window>& antes)
+{
+    QProcessEnvironment ambiente_programa = ambiente;
+    ambiente_programa.insert(QStringLiteral("PATH"),
+                             pasta.filePath(QStringLiteral("bin")) + u':' + ambiente.value(QStringLiteral("PATH")));
+    ambiente_programa.insert(QStringLiteral("OMBRELIX_REGISTRO_FALA"), registro_fala);
+    ambiente_programa.insert(QStringLiteral("OMBRELIX_DURACAO_FALA"), QString::number(segundos_fala));
+    ambiente_programa.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    programa.setProcessEnvironment(ambiente_programa);
+    programa.setProcessChannelMode(QProcess::MergedChannels);
+    programa.setStandardOutputFile(na_pasta(QStringLiteral("ombrelix.log")), QIODevice::Append);
+    programa.start(QStringLiteral(PROGRAMA), {});
+    Window janela = None;
+    if (!programa.waitForStarted(espera_ms) ||
+        !QTest::qWaitFor([&] { return (janela = janela_do_programa()) != None; }, espera_ms)) {
+        [] { QFAIL("the program's window was not managed"); }();
+        return None;
+    }
+    // Focused, as a window opened from a menu is, where the keys go.
+    QString erro = xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(janela)});
+    [&] { QVERIFY2(erro.isEmpty(), qPrintable(erro)); }();
+    QTest::qWait(500);
+    antes = clientes();
+    // As a person with the keyboard sends a line: Tab from the message area, where the window opens with
+    // the focus, to the entry field; the line; Tab to the button and Space.
+    const int falas = chamadas(false);
+    for (const QStringList& teclas :
+         {QStringList{QStringLiteral("key"), QStringLiteral("Tab")},
+          QStringList{QStringLiteral("type"), QStringLiteral("hi")},
+          QStringList{QStringLiteral("key"), QStringLiteral("Tab"), QStringLiteral("space")}}) {
+        erro = xdotool(QStringList{teclas.first(), QStringLiteral("--delay"), QStringLiteral("50")} + teclas.mid(1));
+        [&] { QVERIFY2(erro.isEmpty(), qPrintable(erro)); }();
+    }
+    [&] { QTRY_COMPARE_WITH_TIMEOUT(chamadas(false), falas + 1, espera_ms); }();
+    return janela;
+}
+
+void TesteGerenciadoresX11::clicar_e_fechar(Window janela, QElapsedTimer& desde)
+{
+    int x = 0;
+    int y = 0;
+    Window filha = None;
+    XWindowAttributes atributos{};
+    XGetWindowAttributes(conexao_x.get(), janela, &atributos);
+    XTranslateCoordinates(conexao_x.get(), janela, raiz(), 0, 0, &x, &y, &filha);
+    // In the message area, which a click leaves as it is.
+    QTest::qWait(static_cast<int>(std::max<qint64>(0, 1000 - desde.elapsed())));
+    QString erro = xdotool({QStringLiteral("mousemove"), QString::number(x + atributos.width / 2),
+                            QString::number(y + atributos.height / 4), QStringLiteral("click"), QStringLiteral("1")});
+    QVERIFY2(erro.isEmpty(), qPrintable(erro));
+    QTest::qWait(static_cast<int>(std::max<qint64>(0, 2000 - desde.elapsed())));
+    erro = xdotool({QStringLiteral("key"), QStringLiteral("alt+F4")});
+    QVERIFY2(erro.isEmpty(), qPrintable(erro));
+}
+
+void TesteGerenciadoresX11::cleanup()
+{
+    encerrar(programa);
+    encerrar(gerenciador);
+    conexao_x.reset();
+    encerrar(servidor_x);
+    QDBusConnection::disconnectFromBus(nome_conexao);
+    encerrar(barramento_sistema);
+    encerrar(barramento);
+    if (!pasta_execucao) {
+        return;
+    }
+    // What the session started (the settings store, zenity, a window manager's helpers) ends with its
+    // bus or its X server; any still running after that is ended here, by its id, and reported.
+    const QByteArray marca = "XDG_RUNTIME_DIR=" + pasta_execucao->path().toUtf8() + '\0';
+    const auto restantes = [&] {
+        QStringList ids;
+        QDirIterator processos(QStringLiteral("/proc"), {QStringLiteral("[0-9]*")}, QDir::Dirs);
+        while (processos.hasNext()) {
+            const QString caminho = processos.next();
+            QFile ambiente_processo(caminho + QStringLiteral("/environ"));
+            if (ambiente_processo.open(QIODevice::ReadOnly) && ambiente_processo.readAll().contains(marca)) {
+                ids.append(QFileInfo(caminho).fileName());
+            }
+        }
+        return ids;
+    };
+    if (!QTest::qWaitFor([&] { return restantes().isEmpty(); }, 10000)) {
+        const QStringList ids = restantes();
+        for (const QString& processo : ids) {
+            ::kill(processo.toInt(), SIGKILL);
+        }
+        qWarning().noquote() << "still running after the row, and ended:" << ids.join(u' ');
+    }
+    pasta_execucao.reset();
+}
+
+void TesteGerenciadoresX11::a_fala_longa_nao_parece_travada_data()
+{
+    QTest::addColumn<QString>("comando");
+    QTest::addColumn<QStringList>("argumentos");
+    QTest::addColumn<QString>("area_de_trabalho");
+    QTest::newRow(qPrintable(gnome)) << QStringLiteral("gnome-shell")
+                                     << QStringList{QStringLiteral("--x11"), QStringLiteral("--unsafe-mode")}
+                                     << QStringLiteral("GNOME");
+    QTest::newRow("Plasma (kwin_x11)") << QStringLiteral("kwin_x11") << QStringList{} << QStringLiteral("KDE");
+    QTest::newRow("Xfce (xfwm4)") << QStringLiteral("xfwm4") << QStringList{} << QStringLiteral("XFCE");
+    QTest::newRow("MATE (marco)") << QStringLiteral("marco") << QStringList{} << QStringLiteral("MATE");
+    QTest::newRow("LXDE and LXQt (openbox)") << QStringLiteral("openbox") << QStringList{} << QStringLiteral("LXDE");
+    QTest::newRow("GNOME Flashback (metacity)")
+        << QStringLiteral("metacity") << QStringList{} << QStringLiteral("GNOME-Flashback:GNOME");
+    QTest::newRow("Cinnamon (muffin)") << QStringLiteral("muffin") << QStringList{} << QStringLiteral("X-Cinnamon");
+}
+
+void TesteGerenciadoresX11::a_fala_longa_nao_parece_travada()
+{
+    QFETCH(QString, comando);
+    QFETCH(QStringList, argumentos);
+    QFETCH(QString, area_de_trabalho);
+    nome_gerenciador = QString::fromUtf8(QTest::currentDataTag());
+    if (comando == u"gnome-shell") {
+        // GNOME Shell 49 and later run on Wayland only.
+        QProcess ajuda;
+        ajuda.start(comando, {QStringLiteral("--help")});
+        if (ajuda.waitForFinished(espera_ms) && !ajuda.readAllStandardOutput().contains("--x11")) {
+            QSKIP("this GNOME Shell has no X11 session");
+        }
+    }
+    if (const QString motivo = abrir(comando, argumentos, area_de_trabalho); !motivo.isEmpty()) {
+        QFAIL(qPrintable(motivo));
+    }
+    if (QTest::currentTestFailed()) {
+        return;
+    }
+
+    // The speech, with a click at +1 s and Alt+F4 at +2 s: no verdict, and the close after the speech.
+    QList<Window> antes;
+    Window janela = iniciar_programa(antes);
+    QVERIFY(!QTest::currentTestFailed());
+    QElapsedTimer fala;
+    fala.start();
+    clicar_e_fechar(janela, fala);
+    QVERIFY(!QTest::currentTestFailed());
+    const int falas = chamadas(false);
+    while (chamadas(true) < falas && fala.elapsed() < espera_ms) {
+        if (const QString visto = veredito(janela, antes); !visto.isEmpty()) {
+            QFAIL(qPrintable(QStringLiteral("%1 s into the speech, %2 took the window for a hung one: %3; see %4")
+                                 .arg(fala.elapsed() / 1000.0)
+                                 .arg(nome_gerenciador, visto, registro_gerenciador)));
+        }
+        QVERIFY2(programa.state() == QProcess::Running || chamadas(true) == falas,
+                 "the window closed before the speech ended");
+        QTest::qWait(250);
+    }
+    QVERIFY2(chamadas(true) == falas, "the speech did not end");
+    QVERIFY2(fala.elapsed() >= qint64{segundos_fala - 1} * 1000, "the speech was cut short");
+    QVERIFY2(programa.state() == QProcess::NotRunning || programa.waitForFinished(espera_ms),
+             "the window did not close after the speech");
+    QCOMPARE(programa.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(programa.exitCode(), 0);
+
+    // The control: the same with the program stopped, as a hung one is, must bring the verdict.
+    janela = iniciar_programa(antes);
+    QVERIFY(!QTest::currentTestFailed());
+    QVERIFY(::kill(static_cast<pid_t>(programa.processId()), SIGSTOP) == 0);
+    QElapsedTimer parado;
+    parado.start();
+    clicar_e_fechar(janela, parado);
+    QString visto;
+    const bool viu =
+        QTest::qWaitFor([&] { return !(visto = veredito(janela, antes)).isEmpty(); }, 2000 + espera_veredito_ms);
+    qInfo("stopped: %s after %.1f s", qPrintable(viu ? visto : QStringLiteral("no verdict")),
+          static_cast<double>(parado.elapsed()) / 1000);
+    ::kill(static_cast<pid_t>(programa.processId()), SIGKILL);
+    ::kill(static_cast<pid_t>(programa.processId()), SIGCONT);
+    programa.waitForFinished(espera_ms);
+    QVERIFY2(viu, "no verdict on the stopped program: the check does not see this window manager's");
+}
+
+QTEST_GUILESS_MAIN(TesteGerenciadoresX11)
+#include "tst_gerenciadores_x11.moc"
