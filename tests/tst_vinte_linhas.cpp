@@ -8,6 +8,7 @@
 // starts an X server of its own. The pixels read are those of the window's backing store, the ones a
 // compositor or an X server is given, as the painting of each change has left them.
 #include "main.h"
+#include "servidor_x_de_teste.h"
 #include "tinta.h"
 
 #include <QApplication>
@@ -24,14 +25,8 @@
 
 #include <qpa/qplatformbackingstore.h>
 
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <string>
 
 namespace {
 
@@ -200,43 +195,11 @@ void TesteVinteLinhas::vinte_linhas_inteiras()
     QVERIFY2(ultima.topo + ultima.altura < viewport_em_pixels(na_tela).height(), qPrintable(descrever(faixas)));
 }
 
-namespace {
-
-// Starts Xvfb on a free display, which it writes on the pipe, and points DISPLAY at it; 0 if it failed.
-pid_t iniciar_servidor_x()
-{
-    int tubo[2];
-    if (pipe(tubo) != 0) {
-        return 0;
-    }
-    const std::string descritor = std::to_string(tubo[1]);
-    const char* argumentos[] = {"Xvfb", "-displayfd", descritor.c_str(), "-screen", "0", "2560x1600x24", "-nolisten",
-                                "tcp",  nullptr};
-    pid_t servidor = 0;
-    if (posix_spawnp(&servidor, "Xvfb", nullptr, nullptr, const_cast<char* const*>(argumentos), environ) != 0) {
-        servidor = 0;
-    }
-    close(tubo[1]);
-    std::string numero;
-    char caractere = 0;
-    while (servidor != 0 && read(tubo[0], &caractere, 1) == 1 && caractere != '\n') {
-        numero += caractere;
-    }
-    close(tubo[0]);
-    if (servidor == 0 || numero.empty()) {
-        return 0;
-    }
-    setenv("DISPLAY", (':' + numero).c_str(), 1);
-    return servidor;
-}
-
-}  // namespace
-
 int main(int argc, char* argv[])
 {
     pid_t servidor_x = 0;
     if (qgetenv("QT_QPA_PLATFORM") == "xcb") {
-        servidor_x = iniciar_servidor_x();
+        servidor_x = iniciar_servidor_x(2560, 1600);
         if (servidor_x == 0) {
             std::fputs("tst_vinte_linhas: Xvfb is needed, and did not start: scripts/install-deps installs it\n",
                        stderr);
@@ -250,8 +213,7 @@ int main(int argc, char* argv[])
         estado = QTest::qExec(&teste, argc, argv);
     }
     if (servidor_x != 0) {
-        kill(servidor_x, SIGTERM);
-        waitpid(servidor_x, nullptr, 0);
+        encerrar_servidor_x(servidor_x);
     }
     return estado;
 }
