@@ -12,7 +12,7 @@ else
 PROGRAM := $(BUILD_DIR)/bin/ombrelix
 endif
 
-.PHONY: all deps dev-deps build run test screen-reader-test sound-test desktop-test sanitized monkey fuzz lint bench install package deb-check clean
+.PHONY: all deps dev-deps build run test screen-reader-test sound-test desktop-test x11-test sanitized monkey fuzz lint bench install package deb-check clean
 
 all: build
 
@@ -48,6 +48,11 @@ sound-test: build
 desktop-test: build
 	@./scripts/install-deps desktop
 	ctest --preset desktop
+
+# The program under seven X11 window managers, each on an Xvfb of its own.
+x11-test: build
+	@./scripts/install-deps desktop
+	ctest --preset x11
 
 # The whole suite again, built with AddressSanitizer and UndefinedBehaviorSanitizer.
 sanitized:
