@@ -5,7 +5,7 @@
 // The real program on X11, under the window managers of the desktops people log into, each on an X
 // server and a D-Bus session of the test's own. A window manager pings a window that a person acts on
 // (_NET_WM_PING) and takes one that does not answer within a few seconds for a hung one. While a long
-// reply is spoken, with a click in the window and Alt+F4, none may take the program for a hung one, and
+// reply is spoken, with a click in the window and a request to close it, none may take the program for a hung one, and
 // the close takes effect once the speech has ended; the same with the program stopped must bring each
 // one's verdict, which shows that the check sees it.
 #include "fala_gravada.h"
@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -63,6 +64,7 @@ class TesteGerenciadoresX11 : public QObject {
 
     QProcess servidor_x;
     std::unique_ptr<Display, int (*)(Display*)> conexao_x{nullptr, XCloseDisplay};
+    Window relogio = None;  // the test's own window, for the server's time
     QProcess barramento;
     QProcess barramento_sistema;
     QProcess gerenciador;
@@ -139,6 +141,21 @@ class TesteGerenciadoresX11 : public QObject {
     }
 
     Window raiz() const { return DefaultRootWindow(conexao_x.get()); }
+
+    // The X server's time now, as a window manager takes it: a property changed on a window of the test's
+    // own, never shown, whose notice carries the time.
+    Time hora_do_servidor()
+    {
+        Display* const x = conexao_x.get();
+        if (relogio == None) {
+            relogio = XCreateSimpleWindow(x, raiz(), -10, -10, 1, 1, 0, 0, 0);
+            XSelectInput(x, relogio, PropertyChangeMask);
+        }
+        XChangeProperty(x, relogio, atomo("_OMBRELIX_HORA"), XA_STRING, 8, PropModeReplace, nullptr, 0);
+        XEvent aviso;
+        XWindowEvent(x, relogio, PropertyChangeMask, &aviso);
+        return aviso.xproperty.time;
+    }
 
     QList<Window> clientes() const
     {
@@ -237,7 +254,7 @@ class TesteGerenciadoresX11 : public QObject {
     // Starts the program, activates its window, sends a line and waits for its speech to start; gives
     // the window and the clients there were then.
     Window iniciar_programa(QList<Window>& antes);
-    // A click in the window, then Alt+F4; gives the time since the first.
+    // A click in the window at `desde` + 1 s, then a request to close it at + 2 s.
     void clicar_e_fechar(Window janela, QElapsedTimer& desde);
 
 private slots:
@@ -424,12 +441,23 @@ void TesteGerenciadoresX11::clicar_e_fechar(Window janela, QElapsedTimer& desde)
     XTranslateCoordinates(conexao_x.get(), janela, raiz(), 0, 0, &x, &y, &filha);
     // In the message area, which a click leaves as it is.
     QTest::qWait(static_cast<int>(std::max<qint64>(0, 1000 - desde.elapsed())));
-    QString erro = xdotool({QStringLiteral("mousemove"), QString::number(x + atributos.width / 2),
-                            QString::number(y + atributos.height / 4), QStringLiteral("click"), QStringLiteral("1")});
+    const QString erro =
+        xdotool({QStringLiteral("mousemove"), QString::number(x + atributos.width / 2),
+                 QString::number(y + atributos.height / 4), QStringLiteral("click"), QStringLiteral("1")});
     QVERIFY2(erro.isEmpty(), qPrintable(erro));
+    // The close asked of the window manager as a taskbar asks it (_NET_CLOSE_WINDOW), which takes the
+    // path of the close button and of Alt+F4, whose key Plasma 6 leaves to a daemon of its own. With the
+    // server's time: mutter and its kin ping with the request's, and not at all without one.
     QTest::qWait(static_cast<int>(std::max<qint64>(0, 2000 - desde.elapsed())));
-    erro = xdotool({QStringLiteral("key"), QStringLiteral("alt+F4")});
-    QVERIFY2(erro.isEmpty(), qPrintable(erro));
+    XEvent pedido{};
+    pedido.xclient.type = ClientMessage;
+    pedido.xclient.window = janela;
+    pedido.xclient.message_type = atomo("_NET_CLOSE_WINDOW");
+    pedido.xclient.format = 32;
+    pedido.xclient.data.l[0] = static_cast<long>(hora_do_servidor());
+    pedido.xclient.data.l[1] = 2;  // from a taskbar
+    XSendEvent(conexao_x.get(), raiz(), False, SubstructureRedirectMask | SubstructureNotifyMask, &pedido);
+    XSync(conexao_x.get(), False);
 }
 
 void TesteGerenciadoresX11::cleanup()
@@ -437,6 +465,7 @@ void TesteGerenciadoresX11::cleanup()
     encerrar(programa);
     encerrar(gerenciador);
     conexao_x.reset();
+    relogio = None;
     encerrar(servidor_x);
     QDBusConnection::disconnectFromBus(nome_conexao);
     encerrar(barramento_sistema);
@@ -507,7 +536,7 @@ void TesteGerenciadoresX11::a_fala_longa_nao_parece_travada()
         return;
     }
 
-    // The speech, with a click at +1 s and Alt+F4 at +2 s: no verdict, and the close after the speech.
+    // The speech, with a click at +1 s and a close request at +2 s: no verdict, and the close after it.
     QList<Window> antes;
     Window janela = iniciar_programa(antes);
     QVERIFY(!QTest::currentTestFailed());
@@ -548,6 +577,18 @@ void TesteGerenciadoresX11::a_fala_longa_nao_parece_travada()
     ::kill(static_cast<pid_t>(programa.processId()), SIGKILL);
     ::kill(static_cast<pid_t>(programa.processId()), SIGCONT);
     programa.waitForFinished(espera_ms);
+    if (!viu) {
+        // metacity, marco and muffin ask zenity with GTK 3's own --display and --class, which GTK 4's
+        // zenity (Debian 13 on) refuses: they show no verdict at all, and there is none to see.
+        QFile registro(registro_gerenciador);
+        const QString saida = registro.open(QIODevice::ReadOnly) ? QString::fromUtf8(registro.readAll()) : QString();
+        static const QRegularExpression recusada(QStringLiteral("^.*Unknown option --(display|class).*$"),
+                                                 QRegularExpression::MultilineOption);
+        if (const QRegularExpressionMatch linha = recusada.match(saida); linha.hasMatch()) {
+            QSKIP(qPrintable(QStringLiteral("this window manager shows no verdict here: zenity says \"%1\"")
+                                 .arg(linha.captured(0).trimmed())));
+        }
+    }
     QVERIFY2(viu, "no verdict on the stopped program: the check does not see this window manager's");
 }
 
