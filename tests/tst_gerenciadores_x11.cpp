@@ -18,7 +18,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -577,18 +576,6 @@ void TesteGerenciadoresX11::a_fala_longa_nao_parece_travada()
     ::kill(static_cast<pid_t>(programa.processId()), SIGKILL);
     ::kill(static_cast<pid_t>(programa.processId()), SIGCONT);
     programa.waitForFinished(espera_ms);
-    if (!viu) {
-        // metacity, marco and muffin ask zenity with GTK 3's own --display and --class, which GTK 4's
-        // zenity (Debian 13 on) refuses: they show no verdict at all, and there is none to see.
-        QFile registro(registro_gerenciador);
-        const QString saida = registro.open(QIODevice::ReadOnly) ? QString::fromUtf8(registro.readAll()) : QString();
-        static const QRegularExpression recusada(QStringLiteral("^.*Unknown option --(display|class).*$"),
-                                                 QRegularExpression::MultilineOption);
-        if (const QRegularExpressionMatch linha = recusada.match(saida); linha.hasMatch()) {
-            QSKIP(qPrintable(QStringLiteral("this window manager shows no verdict here: zenity says \"%1\"")
-                                 .arg(linha.captured(0).trimmed())));
-        }
-    }
     QVERIFY2(viu, "no verdict on the stopped program: the check does not see this window manager's");
 }
 
