@@ -10,6 +10,7 @@
 // KWin's output), and a person's keys and pointer are the shells' own virtual devices or, for KWin,
 // input on its X window.
 #include "fala_gravada.h"
+#include "sessao_de_teste.h"
 #include "tinta.h"
 
 #include <QDBusConnection>
@@ -17,10 +18,8 @@
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDir>
-#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
 #include <QHash>
 #include <QImage>
 #include <QJsonArray>
@@ -227,17 +226,7 @@ class TesteAreaDeTrabalho : public QObject {
         return processo.waitForStarted(espera_ms);
     }
 
-    static void encerrar(QProcess& processo)
-    {
-        if (processo.state() == QProcess::NotRunning) {
-            return;
-        }
-        processo.terminate();
-        if (!processo.waitForFinished(espera_ms / 4)) {
-            processo.kill();
-            processo.waitForFinished(espera_ms);
-        }
-    }
+    static void encerrar(QProcess& processo) { encerrar_processo(processo, espera_ms / 4); }
 
     // Runs a command to its end, with the row's environment; empty unless it failed.
     QString executar(const QString& comando, const QStringList& argumentos, QString* saida = nullptr) const
@@ -1011,28 +1000,7 @@ void TesteAreaDeTrabalho::cleanup()
     }
     // The bus starts services of the shells' own (the settings store, the desktop portal), which end
     // once their bus is gone; any still running after that is ended here, by its id, and reported.
-    const QByteArray marca = "XDG_RUNTIME_DIR=" + pasta_execucao->path().toUtf8() + '\0';
-    const auto restantes = [&] {
-        QStringList ids;
-        QDirIterator processos(QStringLiteral("/proc"), {QStringLiteral("[0-9]*")}, QDir::Dirs);
-        while (processos.hasNext()) {
-            const QString caminho = processos.next();
-            QFile ambiente_processo(caminho + QStringLiteral("/environ"));
-            if (ambiente_processo.open(QIODevice::ReadOnly) && ambiente_processo.readAll().contains(marca)) {
-                ids.append(QFileInfo(caminho).fileName());
-            }
-        }
-        return ids;
-    };
-    if (QTest::qWaitFor([&] { return restantes().isEmpty(); }, 10000)) {
-        pasta_execucao.reset();
-        return;
-    }
-    const QStringList ids = restantes();
-    for (const QString& processo : ids) {
-        ::kill(processo.toInt(), SIGKILL);
-    }
-    qWarning().noquote() << "still running after the row, and ended:" << ids.join(u' ');
+    encerrar_restantes(pasta_execucao->path());
     pasta_execucao.reset();
 }
 

@@ -9,14 +9,13 @@
 // the close takes effect once the speech has ended; the same with the program stopped must bring each
 // one's verdict, which shows that the check sees it.
 #include "fala_gravada.h"
+#include "sessao_de_teste.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDir>
-#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -74,17 +73,7 @@ class TesteGerenciadoresX11 : public QObject {
         return pasta.filePath(QStringLiteral("%1-%2").arg(rodada).arg(nome));
     }
 
-    static void encerrar(QProcess& processo)
-    {
-        if (processo.state() == QProcess::NotRunning) {
-            return;
-        }
-        processo.terminate();
-        if (!processo.waitForFinished(espera_ms / 4)) {
-            processo.kill();
-            processo.waitForFinished(espera_ms);
-        }
-    }
+    static void encerrar(QProcess& processo) { encerrar_processo(processo, espera_ms / 4); }
 
     // Runs a command to its end, with the row's environment; empty unless it failed.
     QString executar(const QString& comando, const QStringList& argumentos) const
@@ -474,26 +463,7 @@ void TesteGerenciadoresX11::cleanup()
     }
     // What the session started (the settings store, zenity, a window manager's helpers) ends with its
     // bus or its X server; any still running after that is ended here, by its id, and reported.
-    const QByteArray marca = "XDG_RUNTIME_DIR=" + pasta_execucao->path().toUtf8() + '\0';
-    const auto restantes = [&] {
-        QStringList ids;
-        QDirIterator processos(QStringLiteral("/proc"), {QStringLiteral("[0-9]*")}, QDir::Dirs);
-        while (processos.hasNext()) {
-            const QString caminho = processos.next();
-            QFile ambiente_processo(caminho + QStringLiteral("/environ"));
-            if (ambiente_processo.open(QIODevice::ReadOnly) && ambiente_processo.readAll().contains(marca)) {
-                ids.append(QFileInfo(caminho).fileName());
-            }
-        }
-        return ids;
-    };
-    if (!QTest::qWaitFor([&] { return restantes().isEmpty(); }, 10000)) {
-        const QStringList ids = restantes();
-        for (const QString& processo : ids) {
-            ::kill(processo.toInt(), SIGKILL);
-        }
-        qWarning().noquote() << "still running after the row, and ended:" << ids.join(u' ');
-    }
+    encerrar_restantes(pasta_execucao->path());
     pasta_execucao.reset();
 }
 
