@@ -6,6 +6,7 @@
 // command runs, and nothing else reaches the window until it has ended. The window talks to weston
 // through the test's go-between, which pings it as GNOME and KWin do and asks it to close, as their
 // close buttons do, between two of weston's messages.
+#include "espera_de_teste.h"
 #include "intermediario_wayland.h"
 #include "ping_do_compositor.h"
 #include "weston_de_teste.h"
@@ -17,8 +18,6 @@
 #include <QThread>
 #include <QWidget>
 
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,67 +27,11 @@
 #include <cstdlib>
 #include <functional>
 #include <thread>
-#include <vector>
-
-extern char** environ;
 
 namespace {
 
 constexpr int espera_ms = 20000;           // a guard against a hang, not a measure of speed
 constexpr std::uint16_t evento_close = 1;  // xdg_toplevel's events: configure, close, ...
-
-// The events that reach a widget or its window while `durante` is set, and the widget's closes.
-class registro_de_eventos : public QObject {
-public:
-    explicit registro_de_eventos(QWidget& janela) : janela(janela) {}
-    bool durante = false;
-    std::vector<QEvent::Type> recebidos;
-    int fechamentos = 0;
-
-    bool eventFilter(QObject* objeto, QEvent* evento) override
-    {
-        if (durante) {
-            recebidos.push_back(evento->type());
-        }
-        if (objeto == &janela && evento->type() == QEvent::Close) {
-            ++fechamentos;
-        }
-        return false;
-    }
-
-private:
-    QWidget& janela;
-};
-
-// A command that runs until the test closes its standard input: `cat`, reading a pipe.
-struct comando_em_espera {
-    pid_t pid = -1;
-    int escrita = -1;
-
-    bool iniciar()
-    {
-        int cano[2];
-        if (::pipe2(cano, O_CLOEXEC) != 0) {
-            return false;
-        }
-        posix_spawn_file_actions_t acoes;
-        posix_spawn_file_actions_init(&acoes);
-        posix_spawn_file_actions_adddup2(&acoes, cano[0], STDIN_FILENO);
-        char* const argumentos[] = {const_cast<char*>("cat"), nullptr};
-        const bool iniciou = posix_spawnp(&pid, "cat", &acoes, nullptr, argumentos, environ) == 0;
-        posix_spawn_file_actions_destroy(&acoes);
-        ::close(cano[0]);
-        escrita = cano[1];
-        return iniciou;
-    }
-    void terminar()
-    {
-        if (escrita >= 0) {
-            ::close(escrita);
-            escrita = -1;
-        }
-    }
-};
 
 bool esperar_ate(const std::function<bool()>& condicao)
 {

@@ -6,6 +6,7 @@
 // window manager does (_NET_WM_PING, answered to the root window) and asks it to close (WM_DELETE_WINDOW).
 // The pings are answered while the command runs, and nothing else reaches the window until it has
 // ended; outside the wait, a window whose event loop does not run answers none, as a hung one must not.
+#include "espera_de_teste.h"
 #include "ping_do_compositor.h"
 #include "servidor_x_de_teste.h"
 
@@ -16,9 +17,7 @@
 #include <QThread>
 #include <QWidget>
 
-#include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,68 +27,12 @@
 #include <cstdlib>
 #include <future>
 #include <thread>
-#include <vector>
 
 #include <X11/Xlib.h>
-
-extern char** environ;
 
 namespace {
 
 constexpr int espera_ms = 20000;  // a guard against a hang, not a measure of speed
-
-// The events that reach a widget or its window while `durante` is set, and the widget's closes.
-class registro_de_eventos : public QObject {
-public:
-    explicit registro_de_eventos(QWidget& janela) : janela(janela) {}
-    std::atomic<bool> durante = false;
-    std::vector<QEvent::Type> recebidos;
-    int fechamentos = 0;
-
-    bool eventFilter(QObject* objeto, QEvent* evento) override
-    {
-        if (durante) {
-            recebidos.push_back(evento->type());
-        }
-        if (objeto == &janela && evento->type() == QEvent::Close) {
-            ++fechamentos;
-        }
-        return false;
-    }
-
-private:
-    QWidget& janela;
-};
-
-// A command that runs until the test closes its standard input: `cat`, reading a pipe.
-struct comando_em_espera {
-    pid_t pid = -1;
-    int escrita = -1;
-
-    bool iniciar()
-    {
-        int cano[2];
-        if (::pipe2(cano, O_CLOEXEC) != 0) {
-            return false;
-        }
-        posix_spawn_file_actions_t acoes;
-        posix_spawn_file_actions_init(&acoes);
-        posix_spawn_file_actions_adddup2(&acoes, cano[0], STDIN_FILENO);
-        char* const argumentos[] = {const_cast<char*>("cat"), nullptr};
-        const bool iniciou = posix_spawnp(&pid, "cat", &acoes, nullptr, argumentos, environ) == 0;
-        posix_spawn_file_actions_destroy(&acoes);
-        ::close(cano[0]);
-        escrita = cano[1];
-        return iniciou;
-    }
-    void terminar()
-    {
-        if (escrita >= 0) {
-            ::close(escrita);
-            escrita = -1;
-        }
-    }
-};
 
 // The window manager's side, on a connection of its own, used by one thread at a time: it sends the
 // window its pings and close request, and sees the answers that reach the root window.
