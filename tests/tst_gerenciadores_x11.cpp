@@ -57,6 +57,7 @@ class TesteGerenciadoresX11 : public QObject {
     QProcessEnvironment ambiente;
     QString nome_gerenciador;
     QString registro_gerenciador;
+    QString registro_dialogos;  // what the window manager asked zenity for, a line for each dialog
     QString nome_conexao;
     int rodada = 0;
 
@@ -196,9 +197,15 @@ class TesteGerenciadoresX11 : public QObject {
     // Whether the window manager has taken the program for a hung one, by its own answers: a caption
     // that says so (KWin, openbox), a window of its own that asks what to do (xfwm4's dialog, KWin's, the
     // zenity of metacity, marco and muffin), GNOME Shell's dialog, which is drawn by the shell itself.
-    // `antes` are the clients there were before.
+    // The zenity dialog counts once it is asked for: Debian 13's zenity 4 refuses an option that marco
+    // 1.26 gives it, and shows nothing. `antes` are the clients there were before.
     QString veredito(Window janela, const QList<Window>& antes) const
     {
+        if (QFile pedidos(registro_dialogos); pedidos.open(QIODevice::ReadOnly)) {
+            if (const QString pedido = QString::fromUtf8(pedidos.readLine()).trimmed(); !pedido.isEmpty()) {
+                return QStringLiteral("a dialog asked of zenity: ") + pedido;
+            }
+        }
         for (const char* nome : {"_NET_WM_VISIBLE_NAME", "_NET_WM_NAME", "WM_NAME"}) {
             const QString legenda = texto(janela, nome);
             if (legenda.contains(QStringLiteral("not responding"), Qt::CaseInsensitive)) {
@@ -261,6 +268,16 @@ void TesteGerenciadoresX11::initTestCase()
     QVERIFY(pasta.mkpath(QStringLiteral("bin")));
     registro_fala = pasta.filePath(QStringLiteral("fala.log"));
     QVERIFY(QFile::link(QStringLiteral(GRAVADOR_FALA), pasta.filePath(QStringLiteral("bin/say"))));
+    // First on the window manager's path: a zenity that writes down what it is asked, then runs the real one.
+    QVERIFY(pasta.mkpath(QStringLiteral("dialogos")));
+    QFile zenity(pasta.filePath(QStringLiteral("dialogos/zenity")));
+    QVERIFY(zenity.open(QIODevice::WriteOnly));
+    zenity.write("#!/bin/sh\n"
+                 "printf '%s\\n' \"$*\" >>\"$OMBRELIX_PEDIDOS_DIALOGO\"\n"
+                 "PATH=\"${PATH#*:}\" exec zenity \"$@\"\n");
+    zenity.close();
+    QVERIFY(zenity.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                  QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
 }
 
 // A window manager can hang at its start on a busy machine, now and then, as GNOME Shell 43 does: one
@@ -353,7 +370,12 @@ QString TesteGerenciadoresX11::abrir_sessao(const QString& comando, const QStrin
         return {};
     }
 
-    gerenciador.setProcessEnvironment(ambiente);
+    registro_dialogos = na_pasta(QStringLiteral("dialogos.log"));
+    QProcessEnvironment ambiente_gerenciador = ambiente;
+    ambiente_gerenciador.insert(QStringLiteral("PATH"), pasta.filePath(QStringLiteral("dialogos")) + u':' +
+                                                            ambiente.value(QStringLiteral("PATH")));
+    ambiente_gerenciador.insert(QStringLiteral("OMBRELIX_PEDIDOS_DIALOGO"), registro_dialogos);
+    gerenciador.setProcessEnvironment(ambiente_gerenciador);
     gerenciador.setProcessChannelMode(QProcess::MergedChannels);
     gerenciador.setStandardOutputFile(registro_gerenciador);
     gerenciador.start(comando, argumentos);
