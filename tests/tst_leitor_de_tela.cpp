@@ -200,6 +200,11 @@ class TesteLeitorDeTela : public QObject {
                 calma.restart();
             }
         }
+        if (calma.elapsed() < calma_ms) {
+            // What follows is then read from a log that is still growing: say so, for the failure it may bring.
+            qWarning("Orca's log was still growing %d s after the key: see %s", espera_ms / 1000,
+                     qPrintable(registro_orca));
+        }
     }
 
     // The key that a person presses for the key name, "Home" or "ctrl" say, by its number on the keyboard.
