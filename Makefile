@@ -44,12 +44,13 @@ sound-test: build
 	@./scripts/install-deps sound
 	ctest --preset sound
 
-# The program under GNOME Shell and KWin, each on servers of the test's own (Linux only).
+# The program under GNOME Shell and KWin, each on servers of the test's own, and under seven X11
+# window managers, each on an Xvfb of its own (Linux only).
 desktop-test: build
 	@./scripts/install-deps desktop
 	ctest --preset desktop
 
-# The program under seven X11 window managers, each on an Xvfb of its own.
+# The X11 window managers' part of desktop-test alone.
 x11-test: build
 	@./scripts/install-deps desktop
 	ctest --preset x11
