@@ -1228,7 +1228,9 @@ void TesteAreaDeTrabalho::segue_o_esquema_escuro()
     QFETCH(QString, nome_concha);
     QFETCH(bool, escuro);
 #if QT_VERSION < QT_VERSION_CHECK(6, 5, 0)
-    if (escuro) {
+    // Plasma's colours reach the window through KDE's platform theme, which gives Qt 6.4 the scheme's
+    // palette; GNOME's preference reaches it only through Qt's colour scheme.
+    if (escuro && nome_concha == gnome) {
         QSKIP("Qt 6.4 reports no colour scheme, and the window stays as it is");
     }
 #endif
