@@ -60,6 +60,17 @@ const QSize tela_logica(1280, 800);
 const QString gnome = QStringLiteral("GNOME Shell");
 const QString kwin = QStringLiteral("KWin");
 
+// KWin's outputs, in a script of its own, as a list of their names and scales. KWin 5.27 gives its
+// scripts no outputs, only their number; its support information names each, with its scale.
+const QString telas_kwin = QStringLiteral(R"((workspace.screens
+    ? workspace.screens.map((o) => ({nome: o.name, escala: o.devicePixelRatio}))
+    : (() => {
+        const telas = [], saidas = /^Screen \d+:\n-+\nName: (.*)$[^]*?^Scale: (.*)$/gm;
+        const informacao = workspace.supportInformation();
+        for (let m = saidas.exec(informacao); m; m = saidas.exec(informacao)) telas.push({nome: m[1], escala: Number(m[2])});
+        return telas;
+    })()))");
+
 using tinta::contraste;
 using tinta::descrever;
 using tinta::Faixa;
@@ -287,9 +298,17 @@ class TesteAreaDeTrabalho : public QObject {
         if (carregado.type() != QDBusMessage::ReplyMessage || carregado.arguments().value(0).toInt() < 0) {
             return QStringLiteral("KWin did not load the script: ") + carregado.errorMessage();
         }
-        const QString caminho = QStringLiteral("/Scripting/Script%1").arg(carregado.arguments().value(0).toInt());
-        const QDBusMessage rodou = chamar(QStringLiteral("org.kde.KWin"), caminho,
-                                          QStringLiteral("org.kde.kwin.Script"), QStringLiteral("run"), {});
+        // The script's object is /Scripting/ScriptN in KWin 6, and /N in KWin 5.27.
+        const int numero = carregado.arguments().value(0).toInt();
+        QDBusMessage rodou;
+        for (const QString& caminho :
+             {QStringLiteral("/Scripting/Script%1").arg(numero), QStringLiteral("/%1").arg(numero)}) {
+            rodou = chamar(QStringLiteral("org.kde.KWin"), caminho, QStringLiteral("org.kde.kwin.Script"),
+                           QStringLiteral("run"), {});
+            if (rodou.errorName() != QStringLiteral("org.freedesktop.DBus.Error.UnknownObject")) {
+                break;
+            }
+        }
         if (rodou.type() != QDBusMessage::ReplyMessage) {
             return QStringLiteral("KWin did not run the script: ") + rodou.errorMessage();
         }
@@ -896,23 +915,46 @@ QString TesteAreaDeTrabalho::abrir_kwin(double escala_pedida, bool escuro)
     ambiente.insert(QStringLiteral("DISPLAY"), tela_x);  // for xdotool; the program is given none
 
     const QString soquete = QStringLiteral("ombrelix-kwin");
-    if (!iniciar(processo_concha, QStringLiteral("kwin_wayland"),
-                 {QStringLiteral("--x11-display"), tela_x, QStringLiteral("--width"), QString::number(tela.width()),
-                  QStringLiteral("--height"), QString::number(tela.height()), QStringLiteral("--socket"), soquete,
-                  QStringLiteral("--no-lockscreen"), QStringLiteral("--no-global-shortcuts")},
-                 registro_concha)) {
-        if (processo_concha.error() == QProcess::FailedToStart &&
-            !QStandardPaths::findExecutable(QStringLiteral("kwin_wayland")).isEmpty()) {
-            // Debian 12's kwin_wayland carries the file capability cap_sys_resource, which a system whose
-            // bounding set lacks it refuses to run.
-            return QStringLiteral("kwin_wayland cannot be run here: ") + processo_concha.errorString();
-        }
+    const QStringList argumentos{QStringLiteral("--x11-display"),   tela_x,
+                                 QStringLiteral("--width"),         QString::number(tela.width()),
+                                 QStringLiteral("--height"),        QString::number(tela.height()),
+                                 QStringLiteral("--socket"),        soquete,
+                                 QStringLiteral("--no-lockscreen"), QStringLiteral("--no-global-shortcuts")};
+    const QString instalado = QStandardPaths::findExecutable(QStringLiteral("kwin_wayland"));
+    if (instalado.isEmpty()) {
         [] { QFAIL("KWin is needed: scripts/install-deps desktop installs it"); }();
         return {};
     }
+    if (!iniciar(processo_concha, instalado, argumentos, registro_concha)) {
+        // Debian 12's kwin_wayland carries the file capability cap_sys_resource, which a system whose
+        // bounding set lacks it, as some containers', refuses to run. A copy carries no file capability,
+        // and KWin needs none nested on an X server. The installed one is tried first, as a session
+        // starts it, so that a system that runs it is tested with it.
+        const QString copia = pasta.filePath(QStringLiteral("kwin/kwin_wayland"));
+        const QString falha = instalado + QStringLiteral(" did not start: ") + processo_concha.errorString();
+        if (processo_concha.error() != QProcess::FailedToStart) {
+            [&] { QFAIL(qPrintable(falha)); }();
+            return {};
+        }
+        if (!QFile::exists(copia) && !(pasta.mkpath(QStringLiteral("kwin")) && QFile::copy(instalado, copia))) {
+            [&] { QFAIL(qPrintable(falha + QStringLiteral(", and cannot be copied to ") + copia)); }();
+            return {};
+        }
+        if (!iniciar(processo_concha, copia, argumentos, registro_concha)) {
+            [&] {
+                QFAIL(qPrintable(falha + QStringLiteral(", nor its copy ") + copia + QStringLiteral(": ") +
+                                 processo_concha.errorString()));
+            }();
+            return {};
+        }
+    }
+    // KWin 5.27 takes its name on the bus some time before it puts its scripting object there.
     const bool pronta = QTest::qWaitFor(
         [&] {
-            return sessao().interface()->isServiceRegistered(QStringLiteral("org.kde.KWin")).value() ||
+            const QDBusMessage objeto =
+                chamar(QStringLiteral("org.kde.KWin"), QStringLiteral("/Scripting"),
+                       QStringLiteral("org.freedesktop.DBus.Introspectable"), QStringLiteral("Introspect"), {});
+            return objeto.arguments().value(0).toString().contains(QStringLiteral("org.kde.kwin.Scripting")) ||
                    processo_concha.state() == QProcess::NotRunning;
         },
         espera_ms);
@@ -933,8 +975,8 @@ QString TesteAreaDeTrabalho::abrir_kwin(double escala_pedida, bool escuro)
         };
         (workspace.windowList ? workspace.windowList() : workspace.clientList()).forEach(seguir);
         (workspace.windowAdded || workspace.clientAdded).connect(seguir);
-        for (const o of workspace.screens) print("ombrelix-tela " + JSON.stringify({nome: o.name, escala: o.devicePixelRatio}));)")
-                                             .arg(em_javascript(titulo)),
+        for (const o of %2) print("ombrelix-tela " + JSON.stringify(o));)")
+                                             .arg(em_javascript(titulo), telas_kwin),
                                          true);
     if (!erro.isEmpty()) {
         [&] { QFAIL(qPrintable(erro)); }();
@@ -970,8 +1012,7 @@ QString TesteAreaDeTrabalho::abrir_kwin(double escala_pedida, bool escuro)
     double lida = 0;
     const bool tomou = QTest::qWaitFor(
         [&] {
-            if (!executar_script(QStringLiteral("print('%1 ' + workspace.screens[0].devicePixelRatio)").arg(marca))
-                     .isEmpty()) {
+            if (!executar_script(QStringLiteral("print('%1 ' + (%2)[0].escala)").arg(marca, telas_kwin)).isEmpty()) {
                 return false;
             }
             QTest::qWait(200);
@@ -1033,9 +1074,10 @@ void TesteAreaDeTrabalho::a_concha_associa_a_janela_a_entrada_desktop()
         QCOMPARE(w[QStringLiteral("cliente")].toInt(), 0);  // META_WINDOW_CLIENT_TYPE_WAYLAND
     } else {
         QCOMPARE(w[QStringLiteral("arquivo")].toString(), id);
-        // KWin's icon, as its script engine prints a QIcon: the theme's name and the sizes it found.
+        // KWin's icon, as its script engine prints a QIcon: the theme's name and the sizes it found, in a
+        // QList(...) under Qt 6 and in bare parentheses under KWin 5.27's Qt 5.
         static const QRegularExpression icone(
-            QStringLiteral("QIcon\\(\"([^\"]*)\",availableSizes\\[[^\\]]*\\]=QList\\(QSize"));
+            QStringLiteral("QIcon\\(\"([^\"]*)\",availableSizes\\[[^\\]]*\\]=(QList)?\\(QSize"));
         const QRegularExpressionMatch achado = icone.match(w[QStringLiteral("icone")].toString());
         QVERIFY2(achado.hasMatch(), qPrintable(visto));
         QCOMPARE(achado.captured(1), id);
@@ -1186,7 +1228,9 @@ void TesteAreaDeTrabalho::segue_o_esquema_escuro()
     QFETCH(QString, nome_concha);
     QFETCH(bool, escuro);
 #if QT_VERSION < QT_VERSION_CHECK(6, 5, 0)
-    if (escuro) {
+    // Plasma's colours reach the window through KDE's platform theme, which gives Qt 6.4 the scheme's
+    // palette; GNOME's preference reaches it only through Qt's colour scheme.
+    if (escuro && nome_concha == gnome) {
         QSKIP("Qt 6.4 reports no colour scheme, and the window stays as it is");
     }
 #endif
