@@ -197,8 +197,8 @@ class TesteGerenciadoresX11 : public QObject {
     // Whether the window manager has taken the program for a hung one, by its own answers: a caption
     // that says so (KWin, openbox), a window of its own that asks what to do (xfwm4's dialog, KWin's, the
     // zenity of metacity, marco and muffin), GNOME Shell's dialog, which is drawn by the shell itself.
-    // The zenity dialog counts once it is asked for: Debian 13's zenity 4 refuses an option that marco
-    // 1.26 gives it, and shows nothing. `antes` are the clients there were before.
+    // The zenity dialog counts once it is asked for: Debian 13's zenity 4.1.90 refuses the --display
+    // that metacity, marco and muffin give it, and shows nothing. `antes` are the clients there were before.
     QString veredito(Window janela, const QList<Window>& antes) const
     {
         if (QFile pedidos(registro_dialogos); pedidos.open(QIODevice::ReadOnly)) {
