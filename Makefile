@@ -111,6 +111,9 @@ bench: dev-deps build
 # before, with all it includes, is not checked again (scripts/clang-tidy-cached).
 SOURCES = $(wildcard src/*.cpp src/*.h say/*.cpp say/*.h tests/*.cpp tests/*.h tests/*.c fuzz/*.cpp bench/*.cpp)
 lint: dev-deps build
+	@# Configured again, for the benchmark's compile commands: a build configured before the development
+	@# packages came has none, and clang-tidy would check bench/ with commands guessed from other files.
+	cmake --preset $(PRESET) >/dev/null
 	clang-format --dry-run --Werror $(SOURCES)
 	mandoc -Tlint -W style docs/ombrelix.1
 	scripts/clang-tidy-cached $(BUILD_DIR) $(abspath $(filter %.cpp,$(SOURCES))) >$(BUILD_DIR)/clang-tidy.log 2>&1 \
