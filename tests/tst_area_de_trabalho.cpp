@@ -1078,7 +1078,13 @@ void TesteAreaDeTrabalho::a_concha_associa_a_janela_a_entrada_desktop()
         // QList(...) under Qt 6 and in bare parentheses under KWin 5.27's Qt 5.
         static const QRegularExpression icone(
             QStringLiteral("QIcon\\(\"([^\"]*)\",availableSizes\\[[^\\]]*\\]=(QList)?\\(QSize"));
-        const QRegularExpressionMatch achado = icone.match(w[QStringLiteral("icone")].toString());
+        const QString impresso_icone = w[QStringLiteral("icone")].toString();
+        if (impresso_icone == u"QIcon()") {
+            // Under Qt 6.11 a QIcon reaches KWin's scripts as a value type whose text is its type's name
+            // alone, null or not: the icon cannot be read here. The desktop entry was matched above.
+            QSKIP("KWin's scripts give a QIcon as \"QIcon()\" under this Qt, whatever it holds");
+        }
+        const QRegularExpressionMatch achado = icone.match(impresso_icone);
         QVERIFY2(achado.hasMatch(), qPrintable(visto));
         QCOMPARE(achado.captured(1), id);
     }
