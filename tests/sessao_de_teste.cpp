@@ -27,7 +27,7 @@ void encerrar_processo(QProcess& processo, int paciencia_ms)
     }
 }
 
-void encerrar_restantes(const QString& pasta_execucao)
+QStringList encerrar_restantes(const QString& pasta_execucao, int paciencia_ms)
 {
     const QByteArray marca = "XDG_RUNTIME_DIR=" + pasta_execucao.toUtf8() + '\0';
     const auto restantes = [&] {
@@ -42,12 +42,13 @@ void encerrar_restantes(const QString& pasta_execucao)
         }
         return ids;
     };
-    if (QTest::qWaitFor([&] { return restantes().isEmpty(); }, 10000)) {
-        return;
+    if (QTest::qWaitFor([&] { return restantes().isEmpty(); }, paciencia_ms)) {
+        return {};
     }
-    const QStringList ids = restantes();
+    QStringList ids = restantes();
     for (const QString& processo : ids) {
         ::kill(processo.toInt(), SIGKILL);
     }
-    qWarning().noquote() << "still running after the row, and ended:" << ids.join(u' ');
+    qWarning().noquote() << "still running after the session, and ended:" << ids.join(u' ');
+    return ids;
 }

@@ -5,12 +5,15 @@
 // The ending of a desktop session of a test's own: its servers, and whatever they started.
 #pragma once
 
+#include <QStringList>
+
 class QProcess;
 class QString;
 
 // Asks `processo` to end, and kills it if it has not within `paciencia_ms`.
 void encerrar_processo(QProcess& processo, int paciencia_ms);
 
-// Waits a moment for the processes whose XDG_RUNTIME_DIR is `pasta_execucao` to end, as services that
-// a session's bus started do once the bus is gone; kills those still running, and reports them.
-void encerrar_restantes(const QString& pasta_execucao);
+// Waits up to `paciencia_ms` for the processes whose XDG_RUNTIME_DIR is `pasta_execucao` to end, as
+// services that a session's bus started do once the bus is gone; kills those still running, reports
+// them, and gives their ids.
+QStringList encerrar_restantes(const QString& pasta_execucao, int paciencia_ms);

@@ -1041,7 +1041,7 @@ void TesteAreaDeTrabalho::cleanup()
     }
     // The bus starts services of the shells' own (the settings store, the desktop portal), which end
     // once their bus is gone; any still running after that is ended here, by its id, and reported.
-    encerrar_restantes(pasta_execucao->path());
+    encerrar_restantes(pasta_execucao->path(), 10000);
     pasta_execucao.reset();
 }
 

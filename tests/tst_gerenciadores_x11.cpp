@@ -485,7 +485,7 @@ void TesteGerenciadoresX11::cleanup()
     }
     // What the session started (the settings store, zenity, a window manager's helpers) ends with its
     // bus or its X server; any still running after that is ended here, by its id, and reported.
-    encerrar_restantes(pasta_execucao->path());
+    encerrar_restantes(pasta_execucao->path(), 10000);
     pasta_execucao.reset();
 }
 

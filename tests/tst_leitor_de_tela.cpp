@@ -6,10 +6,10 @@
 // window manager and speech server of the test's own, worked with keys alone. What Orca speaks is
 // read from its debug log.
 #include "fala_gravada.h"
+#include "sessao_de_teste.h"
 #include "textos.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -155,17 +155,7 @@ class TesteLeitorDeTela : public QObject {
         return servidor.waitForStarted(espera_ms);
     }
 
-    static void encerrar(QProcess& processo)
-    {
-        if (processo.state() == QProcess::NotRunning) {
-            return;
-        }
-        processo.terminate();
-        if (!processo.waitForFinished(espera_ms)) {
-            processo.kill();
-            processo.waitForFinished(espera_ms);
-        }
-    }
+    static void encerrar(QProcess& processo) { encerrar_processo(processo, espera_ms); }
 
     // Runs an X client to its end and gives what it printed.
     QString x(const QString& programa_x, const QStringList& argumentos) const
@@ -547,24 +537,7 @@ void TesteLeitorDeTela::cleanupTestCase()
 
     // The buses start servers of their own (Orca's registry, the settings store), which end once
     // their bus is gone; any still running after that is ended here, by its id, and reported.
-    const QByteArray marca = "XDG_RUNTIME_DIR=" + pasta_sockets.path().toUtf8() + '\0';
-    const auto restantes = [&] {
-        QStringList ids;
-        QDirIterator processos(QStringLiteral("/proc"), {QStringLiteral("[0-9]*")}, QDir::Dirs);
-        while (processos.hasNext()) {
-            const QString caminho = processos.next();
-            QFile ambiente_processo(caminho + QStringLiteral("/environ"));
-            if (ambiente_processo.open(QIODevice::ReadOnly) && ambiente_processo.readAll().contains(marca)) {
-                ids.append(QFileInfo(caminho).fileName());
-            }
-        }
-        return ids;
-    };
-    QTRY_VERIFY_WITH_TIMEOUT(restantes().isEmpty(), espera_ms);
-    const QStringList ids = restantes();
-    for (const QString& id : ids) {
-        kill(id.toInt(), SIGKILL);
-    }
+    const QStringList ids = encerrar_restantes(pasta_sockets.path(), espera_ms);
     QVERIFY2(ids.isEmpty(), qPrintable(QStringLiteral("still running after the run: ") + ids.join(u' ')));
 }
 
