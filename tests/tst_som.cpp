@@ -536,7 +536,8 @@ void TesteSom::a_fala_acaba_com_a_janela()
     const double morte = agora();
     kill(pid_t(programa.processId()), sinal);
     QVERIFY(programa.waitForFinished(30000));
-    double fim = morte;
+    // say's end is the first look that finds it gone, once its window has been reaped: never before it ended.
+    double fim = agora();
     while (vivo(fala) && fim - morte < 15) {
         QTest::qWait(5);
         fim = agora();
@@ -546,7 +547,7 @@ void TesteSom::a_fala_acaba_com_a_janela()
     gravacao.parar();
     const std::vector<int16_t> som = gravacao.amostras();
     const double ultimo_som = gravacao.tempo_da_amostra(som_audivel(som).fim);
-    qInfo("say ended %.1f ms after the window, and its last sound reached the sink at %.1f ms from then",
+    qInfo("say was gone %.1f ms after the window was ended, and its last sound reached the sink at %.1f ms from then",
           ms(fim - morte), ms(ultimo_som - morte));
     servidor_x.terminate();
     servidor_x.waitForFinished();
