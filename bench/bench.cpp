@@ -208,14 +208,17 @@ void comparar_primeiro_som(const std::string& say)
         for (const auto& [nome, texto] : respostas) {
             std::vector<double> nosso;
             std::vector<double> do_espeak;
-            std::vector<double> razao;
+            // The recording's clock comes from when its pieces arrive, and PulseAudio hands them over ahead
+            // of their time: both times come out early there, even below zero, and a ratio of the two with
+            // them. Their difference, run by run, does not.
+            std::vector<double> diferenca;
             for (int i = 0; i <= vezes; ++i) {
                 const double a = primeiro_som(gravacao, {say, "-v", "Zarvox", texto}, ambiente);
                 const double b = primeiro_som(gravacao, {"espeak-ng", "-v", "en-us+robosoft", texto}, ambiente);
                 if (i > 0) {  // the first of each reads the programs into the page cache
                     nosso.push_back(a * 1e3);
                     do_espeak.push_back(b * 1e3);
-                    razao.push_back(a / b);
+                    diferenca.push_back((a - b) * 1e3);
                 }
             }
             const auto linha = [&, &nome = nome, &caminho = caminho](const char* quem) {
@@ -225,7 +228,7 @@ void comparar_primeiro_som(const std::string& say)
             };
             figura(linha("say"), mediana(nosso), "ms");
             figura(linha("espeak_ng"), mediana(do_espeak), "ms");
-            figura(linha("ratio"), mediana(razao), "x");
+            figura(linha("say_less_espeak_ng"), mediana(diferenca), "ms");
         }
     }
     gravacao.parar();
