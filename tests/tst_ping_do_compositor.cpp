@@ -52,6 +52,7 @@ class TestePingDoCompositor : public QObject {
 
 private slots:
     void responde_aos_pings_e_deixa_o_resto_para_depois();
+    void responde_ao_ping_lido_antes_da_espera();
 };
 
 void TestePingDoCompositor::responde_aos_pings_e_deixa_o_resto_para_depois()
@@ -95,6 +96,31 @@ void TestePingDoCompositor::responde_aos_pings_e_deixa_o_resto_para_depois()
     QCOMPARE(registro.fechamentos, 0);
     QTRY_COMPARE_WITH_TIMEOUT(registro.fechamentos, 1, espera_ms);
     QTRY_VERIFY_WITH_TIMEOUT(!janela.isVisible(), espera_ms);
+}
+
+// A ping that comes while the window is busy just before it waits, as a click's own work keeps it, is
+// read by Qt's reading thread then, and must still be answered during the wait.
+void TestePingDoCompositor::responde_ao_ping_lido_antes_da_espera()
+{
+    QWidget janela;
+    janela.resize(200, 100);
+    janela.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&janela));
+    QTest::qWait(100);  // the event loop lets Qt's reading thread read again
+
+    comando_em_espera comando;
+    QVERIFY(comando.iniciar());
+    intermediario->pingar(201);
+    QThread::msleep(500);  // busy: the event loop does not run
+    QVERIFY2(!intermediario->respondeu(201), "the ping was answered while the event loop was held up");
+    std::atomic<bool> respondido{false};
+    std::thread compositor([&] {
+        respondido = esperar_ate([] { return intermediario->respondeu(201); });
+        comando.terminar();
+    });
+    esperar_respondendo_ao_ping(&janela, comando.pid);
+    compositor.join();
+    QVERIFY2(respondido, "the ping read just before the wait was not answered during it");
 }
 
 // The compositor and the go-between come first: the application connects to them as it starts.
