@@ -4,7 +4,7 @@
 
 // Feeds the reply engine arbitrary text and checks what must hold for every line a person can type.
 // The first byte chooses how the rest is read: even for UTF-8, odd for UTF-16.
-#include "../tests/textos.h"
+#include "../tests/comum/textos.h"
 #include "respostas.h"
 
 #include <QString>
