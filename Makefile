@@ -109,7 +109,7 @@ bench: dev-deps build
 # The format check and clang-tidy, over every source of the project, and the manual page's lint.
 # OMBRELIX_LINT_CACHE names a folder where clang-tidy's passes are kept, so that a source it passed
 # before, with all it includes, is not checked again (scripts/clang-tidy-cached).
-SOURCES = $(wildcard src/*.cpp src/*.h say/*.cpp say/*.h $(shell find tests -name "*.cpp" -o -name "*.h" -o -name "*.c") fuzz/*.cpp bench/*.cpp)
+SOURCES = $(wildcard src/*.cpp src/*.h say/*.cpp say/*.h fuzz/*.cpp bench/*.cpp) $(sort $(shell find tests -name "*.cpp" -o -name "*.h" -o -name "*.c"))
 lint: dev-deps build
 	@# Configured again, for the benchmark's compile commands: a build configured before the development
 	@# packages came has none, and clang-tidy would check bench/ with commands guessed from other files.
