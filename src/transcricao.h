@@ -8,18 +8,14 @@
 // text at its end that leaves the view where it is.
 #pragma once
 
+// The way to add text at the end, and the read-only state, come with the mends they belong to.
+#include "anuncio_das_insercoes.h"
+#include "guarda_da_transcricao.h"
+
 class QPlainTextEdit;
-class QString;
 
 // Gives the view its line breaking and its guard against input. Called once, before any text goes in.
 void preparar_transcricao(QPlainTextEdit& caixa);
 
 // The height, in pixels, that this many lines of the view's font take as the view lays them out.
 int altura_das_linhas(const QPlainTextEdit& caixa, int linhas);
-
-// Inserts the text at the end, with a cursor of its own: the view, the reading caret and any selection stay
-// as they are. Assistive technology is told of it once the new lines are laid out.
-void acrescentar_ao_fim(QPlainTextEdit& caixa, const QString& texto);
-
-// Read-only, with a reading caret that the keys move, and no input method.
-void tornar_somente_leitura(QPlainTextEdit& caixa);
