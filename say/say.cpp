@@ -70,11 +70,49 @@ std::string nome_espeak(const std::string& voz)
     return voz;
 }
 
+// espeak-ng speaks a voice whose variant it cannot load ("en-us+robosoft" without its file) as the voice
+// alone, and says nothing of it. Its numbered variants are its own names for files of another name, and
+// are left to it.
+bool variante_carregavel(const std::string& nome)
+{
+    const std::string::size_type mais = nome.find('+');
+    if (mais == std::string::npos) {
+        return true;
+    }
+    const std::string variante = nome.substr(mais + 1);
+    if (variante.empty() || variante.find_first_not_of("0123456789") == std::string::npos) {
+        return true;
+    }
+    const char* dados = nullptr;
+    espeak_Info(&dados);
+    return dados == nullptr || access((std::string(dados) + "/voices/!v/" + variante).c_str(), R_OK) == 0;
+}
+
 std::string mensagem_de(espeak_ng_STATUS estado)
 {
     std::array<char, 512> texto{};
     espeak_ng_GetStatusCodeMessage(estado, texto.data(), texto.size());
     return texto.data();
+}
+
+// espeak-ng's report of a failure with what it was doing (the file it could not read), on one line.
+std::string mensagem_com_contexto(espeak_ng_STATUS estado, espeak_ng_ERROR_CONTEXT contexto)
+{
+    char* texto = nullptr;
+    size_t tamanho = 0;
+    std::FILE* memoria = open_memstream(&texto, &tamanho);
+    if (memoria == nullptr) {
+        return mensagem_de(estado);
+    }
+    espeak_ng_PrintStatusCodeMessage(estado, memoria, contexto);
+    std::fclose(memoria);
+    std::string mensagem(texto, tamanho);
+    std::free(texto);
+    while (!mensagem.empty() && (mensagem.back() == '\n' || mensagem.back() == '.')) {
+        mensagem.pop_back();
+    }
+    std::replace(mensagem.begin(), mensagem.end(), '\n', ' ');
+    return mensagem.empty() ? mensagem_de(estado) : mensagem;
 }
 
 // The sound device. Where a PulseAudio server answers (PipeWire's pipewire-pulse is one), say plays
@@ -570,13 +608,18 @@ int main(int argc, char* argv[])
     espeak_ng_InitializePath(nullptr);
     espeak_ng_ERROR_CONTEXT contexto = nullptr;
     if (const espeak_ng_STATUS estado = espeak_ng_Initialize(&contexto); estado != ENS_OK) {
-        fechar_o_que_abria();
-        restaurar_erros();
-        espeak_ng_PrintStatusCodeMessage(estado, stderr, contexto);
-        falhar("cannot start espeak-ng: " + mensagem_de(estado));
+        falhar("cannot start espeak-ng: " + mensagem_com_contexto(estado, contexto) +
+               ": install the package espeak-ng-data");
     }
-    if (!pedido.voz.empty() && espeak_ng_SetVoiceByName(nome_espeak(pedido.voz).c_str()) != ENS_OK) {
-        falhar("unknown voice '" + pedido.voz + "'");
+    if (!pedido.voz.empty()) {
+        const std::string nome = nome_espeak(pedido.voz);
+        if (!variante_carregavel(nome) && nome != pedido.voz) {
+            falhar("espeak-ng cannot load the voice '" + pedido.voz + "' (" + nome +
+                   "): install the package espeak-ng-data");
+        }
+        if (!variante_carregavel(nome) || espeak_ng_SetVoiceByName(nome.c_str()) != ENS_OK) {
+            falhar("unknown voice '" + pedido.voz + "'");
+        }
     }
     if (const espeak_ng_STATUS estado = espeak_ng_InitializeOutput(ENOUTPUT_MODE_SYNCHRONOUS, 0, nullptr);
         estado != ENS_OK) {

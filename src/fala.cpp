@@ -12,6 +12,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <signal.h>
 #include <spawn.h>
 
 #include <system_error>
@@ -28,9 +29,19 @@ void falar_resposta(const QString& resposta, const QString& voz)
                                 const_cast<char*>(voz_utf8.constData()), const_cast<char*>(resposta_utf8.constData()),
                                 nullptr};
 
+    // The command shares the program's standard streams and environment, and starts with SIGPIPE's
+    // default, which the program itself ignores: a pipe that it writes to then acts as it would from a shell.
+    posix_spawnattr_t atributos;
+    posix_spawnattr_init(&atributos);
+    sigset_t padrao;
+    sigemptyset(&padrao);
+    sigaddset(&padrao, SIGPIPE);
+    posix_spawnattr_setsigdefault(&atributos, &padrao);
+    posix_spawnattr_setflags(&atributos, POSIX_SPAWN_SETSIGDEF);
     pid_t comando = 0;
-    // The command shares the program's standard streams and environment.
-    if (const int erro = posix_spawnp(&comando, "say", nullptr, nullptr, argumentos, environ); erro != 0) {
+    const int erro = posix_spawnp(&comando, "say", nullptr, &atributos, argumentos, environ);
+    posix_spawnattr_destroy(&atributos);
+    if (erro != 0) {
         throw std::system_error(erro, std::generic_category(), "cannot start the speech command 'say'");
     }
     // No time limit, and the exit status is not used. The window neither redraws nor reacts meanwhile,

@@ -6,6 +6,7 @@
 // screen, the one way text reaches the transcript, and the click that enters the reply engine.
 #include "main.h"
 
+#include "abertura_da_plataforma.h"
 #include "esquema_de_cores.h"
 #include "leitura_da_transcricao.h"
 #include "ponte_de_acessibilidade.h"
@@ -15,6 +16,7 @@
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QDirIterator>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -29,6 +31,7 @@
 #include <QTextCursor>
 #include <QVBoxLayout>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -180,7 +183,17 @@ void exibir_mensagem(const QString& mensagem)
 #ifndef OMBRELIX_SEM_MAIN
 int main(int argc, char* argv[])
 {
+    // What happens to the standard streams never ends the program: a report to a pipe whose reader has
+    // gone is lost, and the click that made it goes on. The speech command starts with the default.
+    std::signal(SIGPIPE, SIG_IGN);
+    segurar_avisos_da_plataforma();
     QApplication aplicacao(argc, argv);
+    soltar_avisos_da_plataforma();
+    // Qt shows boxes for every character when the system has no font at all, and says nothing of it.
+    if (QFontInfo(QApplication::font()).family().isEmpty()) {
+        std::cerr << "ombrelix: no font found, so the window's text cannot be drawn: install one, such as the "
+                     "package fonts-dejavu-core\n";
+    }
 #ifdef OMBRELIX_ID
     // The desktop matches the window to its launcher by the desktop entry's id: the class of WM_CLASS
     // on X11, the app_id on Wayland.

@@ -5,10 +5,14 @@
 // The project's own speech command, heard through the WAV files it writes.
 #include "textos.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
 
 namespace {
 
@@ -54,6 +58,40 @@ QByteArray conteudo(const QString& arquivo)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// Where espeak-ng's own command finds its data.
+QString dados_do_espeak()
+{
+    QProcess espeak;
+    espeak.start(QStringLiteral("espeak-ng"), {QStringLiteral("--version")});
+    if (!espeak.waitForFinished(30000)) {
+        return {};
+    }
+    return QString::fromUtf8(espeak.readAllStandardOutput()).section(QStringLiteral("Data at: "), 1).trimmed();
+}
+
+// A copy of the folder `origem` in `destino` made of links, but for the paths under it named in `sem`.
+bool copiar_sem(const QString& origem, const QString& destino, const QStringList& sem, const QString& relativo = {})
+{
+    if (!QDir().mkpath(destino)) {
+        return false;
+    }
+    for (const QFileInfo& entrada :
+         QDir(origem).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System)) {
+        const QString caminho = relativo + entrada.fileName();
+        const QString alvo = destino + u'/' + entrada.fileName();
+        const bool contem = std::any_of(sem.begin(), sem.end(),
+                                        [&](const QString& tirado) { return tirado.startsWith(caminho + u'/'); });
+        if (sem.contains(caminho)) {
+            continue;
+        }
+        if (!(contem ? copiar_sem(entrada.filePath(), alvo, sem, caminho + u'/')
+                     : QFile::link(entrada.filePath(), alvo))) {
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 class TesteSay : public QObject {
@@ -72,6 +110,8 @@ private slots:
     void zarvox_tem_voz_propria();
     void voz_desconhecida_falha();
     void sem_dispositivo_de_som_falha_em_uma_linha();
+    void dados_que_o_espeak_ng_nao_carrega_falham_em_uma_linha_data();
+    void dados_que_o_espeak_ng_nao_carrega_falham_em_uma_linha();
 };
 
 void TesteSay::grava_fala_de_duracao_plausivel_data()
@@ -181,6 +221,55 @@ void TesteSay::sem_dispositivo_de_som_falha_em_uma_linha()
         executar_say({QStringLiteral("-v"), QStringLiteral("Zarvox"), QStringLiteral("hi")}, {}, ambiente);
     QCOMPARE(r.estado, 1);
     QCOMPARE(r.erros, QStringLiteral("say: no sound device to play the speech on\n"));
+}
+
+void TesteSay::dados_que_o_espeak_ng_nao_carrega_falham_em_uma_linha_data()
+{
+    QTest::addColumn<QStringList>("sem");
+    QTest::addColumn<int>("estado");
+    QTest::addColumn<QString>("erros");
+    // The whole data, through the same links: the control, which shows that the copy itself speaks.
+    QTest::newRow("whole data") << QStringList() << 0 << QString();
+    // espeak-ng would speak the plain en-us voice instead, and exit 0.
+    QTest::newRow("robot variant missing")
+        << QStringList{QStringLiteral("voices/!v/robosoft")} << 1
+        << QStringLiteral(
+               "say: espeak-ng cannot load the voice 'Zarvox' (en-us+robosoft): install the package espeak-ng-data\n");
+    QTest::newRow("phoneme table missing")
+        << QStringList{QStringLiteral("phontab")} << 1
+        << QStringLiteral("say: cannot start espeak-ng: Error processing file '%1/phontab': No such file or directory: "
+                          "install the package espeak-ng-data\n");
+}
+
+void TesteSay::dados_que_o_espeak_ng_nao_carrega_falham_em_uma_linha()
+{
+    QFETCH(QStringList, sem);
+    QFETCH(int, estado);
+    QFETCH(QString, erros);
+    const QString origem = dados_do_espeak();
+    QVERIFY2(QFileInfo(origem).isDir(), "espeak-ng is needed: scripts/install-deps installs it");
+    const QString raiz = arquivo("dados-") + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-');
+    const QString dados = raiz + QStringLiteral("/espeak-ng-data");
+    QVERIFY(copiar_sem(origem, dados, sem));
+    QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+    ambiente.insert(QStringLiteral("ESPEAK_DATA_PATH"), raiz);
+    const QString wav = raiz + QStringLiteral("/fala.wav");
+
+    const Resultado r = executar_say(
+        {QStringLiteral("-v"), QStringLiteral("Zarvox"), QStringLiteral("-o"), wav, QStringLiteral("Thank you")}, {},
+        ambiente);
+    QCOMPARE(r.estado, estado);
+    QCOMPARE(r.erros, erros.contains(u"%1") ? erros.arg(dados) : erros);
+    QCOMPARE(QFile::exists(wav), estado == 0);
+    if (estado == 0) {
+        // Spoken as the system's own data speaks it.
+        const QString comum = raiz + QStringLiteral("/comum.wav");
+        QCOMPARE(executar_say({QStringLiteral("-v"), QStringLiteral("Zarvox"), QStringLiteral("-o"), comum,
+                               QStringLiteral("Thank you")})
+                     .estado,
+                 0);
+        QCOMPARE(conteudo(wav), conteudo(comum));
+    }
 }
 
 QTEST_GUILESS_MAIN(TesteSay)
