@@ -6,8 +6,8 @@
 // between, and waits for it to end.
 #include "fala.h"
 
+#include "espera_da_fala.h"
 #include "main.h"
-#include "ping_do_compositor.h"
 
 #include <QByteArray>
 #include <QString>

@@ -2,22 +2,16 @@
 //
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// The desktop's liveness check while the window waits for a command.
-//
-// A Wayland compositor pings each client now and then (xdg_wm_base.ping), and an X11 window manager each
-// window (_NET_WM_PING), and takes one that does not answer within a few seconds for a hung one: GNOME
-// offers to force it to quit, KWin marks its title "(Not Responding)", Xfce, MATE and Cinnamon ask
-// whether to end it. Qt answers from its event loop, which does not run while the window waits for the
-// speech command. This unit answers for it during the wait, and does nothing else: every other event
-// from the compositor or the X server, input and the close request among them, stays in its queue for
-// the event loop.
+// The Wayland compositor's pings (xdg_wm_base.ping), answered for Qt while the window waits for the
+// speech command (espera_da_fala).
 #pragma once
 
 #include <sys/types.h>
 
 class QWidget;
 
-// Waits for the child process `comando` to end and reaps it; a wait cut short by a signal is taken up
-// again. Meanwhile, where `janela` is shown on Wayland or X11, answers the compositor's or the window
-// manager's pings on its connection. Elsewhere (no window, another platform) it only waits.
-void esperar_respondendo_ao_ping(const QWidget* janela, pid_t comando);
+#ifdef OMBRELIX_WAYLAND
+// Waits for `comando` answering the compositor's pings, where `janela` is shown on Wayland; false,
+// having waited for nothing, elsewhere.
+bool esperar_no_wayland(const QWidget* janela, pid_t comando);
+#endif

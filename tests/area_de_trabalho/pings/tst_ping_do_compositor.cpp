@@ -6,9 +6,9 @@
 // command runs, and nothing else reaches the window until it has ended. The window talks to weston
 // through the test's go-between, which pings it as GNOME and KWin do and asks it to close, as their
 // close buttons do, between two of weston's messages.
+#include "espera_da_fala.h"
 #include "espera_de_teste.h"
 #include "intermediario_wayland.h"
-#include "ping_do_compositor.h"
 #include "weston_de_teste.h"
 
 #include <QApplication>

@@ -6,8 +6,8 @@
 // window manager does (_NET_WM_PING, answered to the root window) and asks it to close (WM_DELETE_WINDOW).
 // The pings are answered while the command runs, and nothing else reaches the window until it has
 // ended; outside the wait, a window whose event loop does not run answers none, as a hung one must not.
+#include "espera_da_fala.h"
 #include "espera_de_teste.h"
-#include "ping_do_compositor.h"
 #include "servidor_x_de_teste.h"
 
 #include <QApplication>
