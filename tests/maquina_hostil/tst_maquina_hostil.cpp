@@ -153,12 +153,21 @@ bool fechou_com_estado_zero(QProcess& programa, const QString& janela)
            programa.exitStatus() == QProcess::NormalExit && programa.exitCode() == 0;
 }
 
-// Whether SIGPIPE is ignored in the signal mask a process's /proc status line gives.
-bool ignora_sigpipe(const QByteArray& linha)
+// Whether SIGPIPE is ignored in the mask of ignored signals that the file holds, as a process's /proc
+// status line gives it: "yes", "no", or what the file holds instead.
+QString sigpipe_ignorado(const QString& registro)
 {
+    QFile arquivo(registro);
+    if (!arquivo.open(QIODevice::ReadOnly)) {
+        return QStringLiteral("no record");
+    }
+    const QByteArray linha = arquivo.readAll().trimmed();
     bool certo = false;
     const qulonglong mascara = linha.mid(linha.indexOf(':') + 1).trimmed().toULongLong(&certo, 16);
-    return certo && (mascara & (1ULL << (SIGPIPE - 1))) != 0;
+    if (!linha.startsWith("SigIgn:") || !certo) {
+        return QString::fromLocal8Bit(linha);
+    }
+    return (mascara & (1ULL << (SIGPIPE - 1))) != 0 ? QStringLiteral("yes") : QStringLiteral("no");
 }
 
 }  // namespace
@@ -168,6 +177,9 @@ class TesteMaquinaHostil : public QObject {
 
     pid_t servidor_x = 0;
     QTemporaryDir pasta;
+    QString sem_fontes;
+
+    QString preparar_say_sinais(QProcessEnvironment& ambiente, QString& registro) const;
 
 private slots:
     void initTestCase();
@@ -179,8 +191,8 @@ private slots:
     void sem_fonte_diz_em_uma_linha();
     void erro_padrao_fechado_nao_encerra_o_programa();
     void erro_padrao_fechado_encerra_um_shell();
-    void comando_de_fala_comeca_sem_ignorar_sigpipe_data();
     void comando_de_fala_comeca_sem_ignorar_sigpipe();
+    void say_sinais_ve_sigpipe_ignorado();
 };
 
 void TesteMaquinaHostil::initTestCase()
@@ -189,6 +201,14 @@ void TesteMaquinaHostil::initTestCase()
     // The rows that show the window do so on an X server of the test's own, which DISPLAY now names.
     servidor_x = iniciar_servidor_x(1024, 768);
     QVERIFY2(servidor_x != 0, "Xvfb is needed: scripts/install-deps installs it");
+
+    // A fontconfig that knows no folder of fonts, with a cache of its own.
+    sem_fontes = pasta.filePath(QStringLiteral("no-fonts.conf"));
+    QFile conf(sem_fontes);
+    QVERIFY(conf.open(QIODevice::WriteOnly));
+    conf.write(QStringLiteral("<?xml version=\"1.0\"?>\n<fontconfig><cachedir>%1</cachedir></fontconfig>\n")
+                   .arg(pasta.filePath(QStringLiteral("fontconfig-cache")))
+                   .toUtf8());
 }
 
 void TesteMaquinaHostil::cleanupTestCase()
@@ -251,28 +271,18 @@ void TesteMaquinaHostil::sem_tela_termina_com_uma_linha()
 
 void TesteMaquinaHostil::sem_fonte_diz_em_uma_linha_data()
 {
-    QTest::addColumn<bool>("sem_fonte");
+    QTest::addColumn<QStringList>("ambiente");
+    QTest::addColumn<int>("linhas");
     // The control: where there are fonts, no such line.
-    QTest::newRow("fonts") << false;
-    QTest::newRow("no font at all") << true;
+    QTest::newRow("fonts") << QStringList() << 0;
+    QTest::newRow("no font at all") << QStringList{QStringLiteral("FONTCONFIG_FILE=") + sem_fontes} << 1;
 }
 
 void TesteMaquinaHostil::sem_fonte_diz_em_uma_linha()
 {
-    QFETCH(bool, sem_fonte);
+    QFETCH(QStringList, ambiente);
+    QFETCH(int, linhas);
 
-    QStringList ambiente;
-    if (sem_fonte) {
-        // A fontconfig that knows no folder of fonts, with a cache of its own.
-        const QString conf = pasta.filePath(QStringLiteral("no-fonts.conf"));
-        QFile arquivo(conf);
-        QVERIFY(arquivo.open(QIODevice::WriteOnly));
-        arquivo.write(QStringLiteral("<?xml version=\"1.0\"?>\n<fontconfig><cachedir>%1</cachedir></fontconfig>\n")
-                          .arg(pasta.filePath(QStringLiteral("fontconfig-cache")))
-                          .toUtf8());
-        arquivo.close();
-        ambiente << QStringLiteral("FONTCONFIG_FILE=") + conf;
-    }
     QProcess programa;
     programa.setProcessEnvironment(ambiente_com(ambiente << QStringLiteral("QT_QPA_PLATFORM")));
     iniciar(programa, QStringLiteral(OMBRELIX_PROGRAMA));
@@ -282,7 +292,7 @@ void TesteMaquinaHostil::sem_fonte_diz_em_uma_linha()
     const QString erros = QString::fromLocal8Bit(programa.readAllStandardError());
     const QString linha = QStringLiteral("ombrelix: no font found, so the window's text cannot be drawn: install one, "
                                          "such as the package fonts-dejavu-core\n");
-    QCOMPARE(erros.count(linha), sem_fonte ? 1 : 0);
+    QCOMPARE(erros.count(linha), linhas);
 }
 
 // Standard error a pipe whose reader has gone, and no speech command: the click's report of the missing
@@ -327,48 +337,49 @@ void TesteMaquinaHostil::erro_padrao_fechado_encerra_um_shell()
     QCOMPARE(shell.exitStatus(), QProcess::CrashExit);
 }
 
-void TesteMaquinaHostil::comando_de_fala_comeca_sem_ignorar_sigpipe_data()
+// The stand-in for the speech command, which records the signals it started with ignored, in a folder
+// of its own to put first on the search path; and the file it records them in, not there yet.
+QString TesteMaquinaHostil::preparar_say_sinais(QProcessEnvironment& ambiente, QString& registro) const
 {
-    QTest::addColumn<bool>("pelo_programa");
-    QTest::newRow("started by the program") << true;
-    // The control: started by a process that ignores SIGPIPE, the stand-in reports it ignored.
-    QTest::newRow("started ignoring SIGPIPE") << false;
+    const QString pasta_say = pasta.filePath(QStringLiteral("say-sinais"));
+    QDir().mkpath(pasta_say);
+    QFile::link(QStringLiteral(SAY_SINAIS), pasta_say + QStringLiteral("/say"));
+    registro = pasta.filePath(QStringLiteral("sinais-%1").arg(QString::fromLatin1(QTest::currentTestFunction())));
+    QFile::remove(registro);
+    ambiente = ambiente_com({QStringLiteral("QT_QPA_PLATFORM")});
+    ambiente.insert(QStringLiteral("OMBRELIX_SINAIS_FALA"), registro);
+    return pasta_say;
 }
 
 void TesteMaquinaHostil::comando_de_fala_comeca_sem_ignorar_sigpipe()
 {
-    QFETCH(bool, pelo_programa);
+    QProcessEnvironment ambiente;
+    QString registro;
+    const QString pasta_say = preparar_say_sinais(ambiente, registro);
+    ambiente.insert(QStringLiteral("PATH"), pasta_say + u':' + ambiente.value(QStringLiteral("PATH")));
+    QProcess programa;
+    programa.setProcessEnvironment(ambiente);
+    iniciar(programa, QStringLiteral(OMBRELIX_PROGRAMA));
+    const QString janela = janela_mostrada();
+    QVERIFY(!janela.isEmpty());
+    clicar_em_enviar(janela);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(registro), espera_ms);
+    QVERIFY(fechou_com_estado_zero(programa, janela));
+    QCOMPARE(sigpipe_ignorado(registro), QStringLiteral("no"));
+}
 
-    // The stand-in for the speech command that records which signals it started with ignored.
-    const QString pasta_say = pasta.filePath(QStringLiteral("say-sinais"));
-    QVERIFY(QDir().mkpath(pasta_say));
-    QFile::link(QStringLiteral(SAY_SINAIS), pasta_say + QStringLiteral("/say"));
-    const QString registro = pasta.filePath(QStringLiteral("sinais-%1").arg(pelo_programa));
-    QFile::remove(registro);
-    QProcessEnvironment ambiente = ambiente_com({QStringLiteral("QT_QPA_PLATFORM")});
-    ambiente.insert(QStringLiteral("OMBRELIX_SINAIS_FALA"), registro);
-    if (pelo_programa) {
-        ambiente.insert(QStringLiteral("PATH"), pasta_say + u':' + ambiente.value(QStringLiteral("PATH")));
-        QProcess programa;
-        programa.setProcessEnvironment(ambiente);
-        iniciar(programa, QStringLiteral(OMBRELIX_PROGRAMA));
-        const QString janela = janela_mostrada();
-        QVERIFY(!janela.isEmpty());
-        clicar_em_enviar(janela);
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(registro), espera_ms);
-        QVERIFY(fechou_com_estado_zero(programa, janela));
-    } else {
-        QProcess say;
-        say.setProcessEnvironment(ambiente);
-        say.setChildProcessModifier([] { std::signal(SIGPIPE, SIG_IGN); });
-        say.start(pasta_say + QStringLiteral("/say"), {});
-        QVERIFY(say.waitForFinished(espera_ms));
-    }
-    QFile arquivo(registro);
-    QVERIFY(arquivo.open(QIODevice::ReadOnly));
-    const QByteArray linha = arquivo.readAll().trimmed();
-    QVERIFY2(linha.startsWith("SigIgn:"), linha.constData());
-    QCOMPARE(ignora_sigpipe(linha), !pelo_programa);
+// The control of the row above: started by a process that ignores SIGPIPE, the stand-in says so.
+void TesteMaquinaHostil::say_sinais_ve_sigpipe_ignorado()
+{
+    QProcessEnvironment ambiente;
+    QString registro;
+    const QString pasta_say = preparar_say_sinais(ambiente, registro);
+    QProcess say;
+    say.setProcessEnvironment(ambiente);
+    say.setChildProcessModifier([] { std::signal(SIGPIPE, SIG_IGN); });
+    say.start(pasta_say + QStringLiteral("/say"), {});
+    QVERIFY(say.waitForFinished(espera_ms));
+    QCOMPARE(sigpipe_ignorado(registro), QStringLiteral("yes"));
 }
 
 QTEST_GUILESS_MAIN(TesteMaquinaHostil)
