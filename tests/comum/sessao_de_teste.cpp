@@ -15,6 +15,19 @@
 
 #include <csignal>
 
+QString executar_cliente(const QProcessEnvironment& ambiente, const QString& programa, const QStringList& argumentos,
+                         int paciencia_ms)
+{
+    QProcess cliente;
+    cliente.setProcessEnvironment(ambiente);
+    cliente.start(programa, argumentos);
+    if (!cliente.waitForFinished(paciencia_ms) || cliente.exitCode() != 0) {
+        qWarning() << programa << argumentos << "failed:" << cliente.readAllStandardError();
+        return {};
+    }
+    return QString::fromUtf8(cliente.readAllStandardOutput()).trimmed();
+}
+
 void encerrar_processo(QProcess& processo, int paciencia_ms)
 {
     if (processo.state() == QProcess::NotRunning) {

@@ -5,6 +5,7 @@
 // The real program under a real X server, worked with real X input: pointer clicks, typed keys and
 // the close request a window manager sends; and what its window tells the desktop about itself.
 #include "fala_gravada.h"
+#include "sessao_de_teste.h"
 #include "textos.h"
 
 #include <QProcess>
@@ -50,14 +51,7 @@ class TestePontaAPonta : public QObject {
     // Runs an X client to its end and gives what it printed.
     QString x(const QString& programa, const QStringList& argumentos) const
     {
-        QProcess cliente;
-        cliente.setProcessEnvironment(ambiente(caminho_original));
-        cliente.start(programa, argumentos);
-        if (!cliente.waitForFinished(espera_ms) || cliente.exitCode() != 0) {
-            qWarning() << programa << argumentos << "failed:" << cliente.readAllStandardError();
-            return {};
-        }
-        return QString::fromUtf8(cliente.readAllStandardOutput()).trimmed();
+        return executar_cliente(ambiente(caminho_original), programa, argumentos, espera_ms);
     }
 
     QString xdotool(const QStringList& argumentos) const { return x(QStringLiteral("xdotool"), argumentos); }
