@@ -8,23 +8,16 @@
 // reply is spoken, with a click in the window and a request to close it, none may take the program for a hung one, and
 // the close takes effect once the speech has ended; the same with the program stopped must bring each
 // one's verdict, which shows that the check sees it.
-#include "fala_gravada.h"
-#include "sessao_de_teste.h"
+#include "sessao_de_area_de_trabalho.h"
 
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
 #include <csignal>
 #include <memory>
-#include <tuple>
 #include <utility>
 
 #include <X11/Xatom.h>
@@ -32,7 +25,7 @@
 
 namespace {
 
-constexpr int espera_ms = 60000;  // a guard against a hang, not a measure of speed
+constexpr int espera_ms = SessaoDeAreaDeTrabalho::espera_ms;
 // Longer than any of their patience twice over: the slowest verdict came 7 s after the close request.
 constexpr int segundos_fala = 12;
 // How long the stopped program is given to draw a verdict after the close request.
@@ -51,48 +44,18 @@ int ignorar_erro_x(Display* /*conexao*/, XErrorEvent* /*erro*/)
 class TesteGerenciadoresX11 : public QObject {
     Q_OBJECT
 
-    QDir pasta;  // the logs of the last run, kept after it
-    QString registro_fala;
-    std::unique_ptr<QTemporaryDir> pasta_execucao;  // XDG_RUNTIME_DIR and home, afresh for each row
-    QProcessEnvironment ambiente;
+    SessaoDeAreaDeTrabalho sessao;  // its home in its runtime folder, afresh for each row
     QString nome_gerenciador;
     QString registro_gerenciador;
     QString registro_dialogos;  // what the window manager asked zenity for, a line for each dialog
-    QString nome_conexao;
-    int rodada = 0;
 
-    QProcess servidor_x;
-    std::unique_ptr<Display, int (*)(Display*)> conexao_x{nullptr, XCloseDisplay};
     Window relogio = None;  // the test's own window, for the server's time
-    QProcess barramento;
-    QProcess barramento_sistema;
     QProcess gerenciador;
     QProcess programa;
 
-    QString na_pasta(const QString& nome) const
-    {
-        return pasta.filePath(QStringLiteral("%1-%2").arg(rodada).arg(nome));
-    }
+    Display* conexao_x() const { return sessao.conexao_x.get(); }
 
-    static void encerrar(QProcess& processo) { encerrar_processo(processo, espera_ms / 4); }
-
-    // Runs a command to its end, with the row's environment; empty unless it failed.
-    QString executar(const QString& comando, const QStringList& argumentos) const
-    {
-        QProcess processo;
-        processo.setProcessEnvironment(ambiente);
-        processo.start(comando, argumentos);
-        if (!processo.waitForFinished(espera_ms) || processo.exitStatus() != QProcess::NormalExit ||
-            processo.exitCode() != 0) {
-            return comando + u' ' + argumentos.join(u' ') + QStringLiteral(" failed: ") +
-                   QString::fromUtf8(processo.readAllStandardError());
-        }
-        return {};
-    }
-
-    QString xdotool(const QStringList& argumentos) const { return executar(QStringLiteral("xdotool"), argumentos); }
-
-    Atom atomo(const char* nome) const { return XInternAtom(conexao_x.get(), nome, False); }
+    Atom atomo(const char* nome) const { return XInternAtom(conexao_x(), nome, False); }
 
     // A property of a window, as the X server has it now: its items of `formato` bits, as longs.
     QList<unsigned long> propriedade(Window janela, const char* nome) const
@@ -103,7 +66,7 @@ class TesteGerenciadoresX11 : public QObject {
         unsigned long restantes = 0;
         unsigned char* dados = nullptr;
         QList<unsigned long> valores;
-        if (XGetWindowProperty(conexao_x.get(), janela, atomo(nome), 0, 1024, False, AnyPropertyType, &tipo, &formato,
+        if (XGetWindowProperty(conexao_x(), janela, atomo(nome), 0, 1024, False, AnyPropertyType, &tipo, &formato,
                                &itens, &restantes, &dados) == Success &&
             dados != nullptr) {
             for (unsigned long i = 0; i < itens; ++i) {
@@ -129,13 +92,13 @@ class TesteGerenciadoresX11 : public QObject {
         return QString::fromUtf8(bytes);
     }
 
-    Window raiz() const { return DefaultRootWindow(conexao_x.get()); }
+    Window raiz() const { return DefaultRootWindow(conexao_x()); }
 
     // The X server's time now, as a window manager takes it: a property changed on a window of the test's
     // own, never shown, whose notice carries the time.
     Time hora_do_servidor()
     {
-        Display* const x = conexao_x.get();
+        Display* const x = conexao_x();
         if (relogio == None) {
             relogio = XCreateSimpleWindow(x, raiz(), -10, -10, 1, 1, 0, 0, 0);
             XSelectInput(x, relogio, PropertyChangeMask);
@@ -174,26 +137,6 @@ class TesteGerenciadoresX11 : public QObject {
         return QStringLiteral("\"%1\" (%2)").arg(texto(janela, "_NET_WM_NAME"), classe.join(QStringLiteral(", ")));
     }
 
-    QDBusMessage chamar(const QString& servico, const QString& caminho, const QString& interface, const QString& metodo,
-                        const QVariantList& argumentos) const
-    {
-        QDBusMessage mensagem = QDBusMessage::createMethodCall(servico, caminho, interface, metodo);
-        mensagem.setArguments(argumentos);
-        return QDBusConnection(nome_conexao).call(mensagem, QDBus::Block, espera_ms);
-    }
-
-    // GNOME Shell's answer to a piece of its own JavaScript, as text; empty when it gave none.
-    QString avaliar(const QString& codigo) const
-    {
-        const QDBusMessage resposta = chamar(QStringLiteral("org.gnome.Shell"), QStringLiteral("/org/gnome/Shell"),
-                                             QStringLiteral("org.gnome.Shell"), QStringLiteral("Eval"), {codigo});
-        const QVariantList valores = resposta.arguments();
-        if (resposta.type() != QDBusMessage::ReplyMessage || valores.size() != 2 || !valores[0].toBool()) {
-            return {};
-        }
-        return valores[1].toString();
-    }
-
     // Whether the window manager has taken the program for a hung one, by its own answers: a caption
     // that says so (KWin, openbox), a window of its own that asks what to do (xfwm4's dialog, KWin's, the
     // zenity of metacity, marco and muffin), GNOME Shell's dialog, which is drawn by the shell itself.
@@ -217,27 +160,7 @@ class TesteGerenciadoresX11 : public QObject {
                 return QStringLiteral("the window %1").arg(descrever(outra));
             }
         }
-        if (nome_gerenciador == gnome && avaliar(QStringLiteral(R"((() => {
-                const dialogos = [];
-                const procurar = (ator) => {
-                    if (ator.has_style_class_name && ator.has_style_class_name('close-dialog')) dialogos.push(ator);
-                    for (const filho of ator.get_children()) procurar(filho);
-                };
-                procurar(global.window_group);
-                return dialogos.some(d => d.visible);
-            })())")) == QStringLiteral("true")) {
-            return QStringLiteral("a \"not responding\" dialog");
-        }
-        return {};
-    }
-
-    int chamadas(bool so_terminadas) const
-    {
-        int n = 0;
-        for (const ChamadaFala& chamada : chamadas_gravadas(registro_fala)) {
-            n += !so_terminadas || chamada.terminou ? 1 : 0;
-        }
-        return n;
+        return nome_gerenciador == gnome ? sessao.dialogo_sem_resposta() : QString();
     }
 
     // The row's X server, session, and window manager, started once it has set up EWMH's check window.
@@ -263,11 +186,11 @@ private slots:
 void TesteGerenciadoresX11::initTestCase()
 {
     XSetErrorHandler(ignorar_erro_x);
-    pasta = QDir(QStringLiteral(PASTA_REGISTROS));
-    QVERIFY(pasta.removeRecursively() || !pasta.exists());
-    QVERIFY(pasta.mkpath(QStringLiteral("bin")));
-    registro_fala = pasta.filePath(QStringLiteral("fala.log"));
-    QVERIFY(QFile::link(QStringLiteral(GRAVADOR_FALA), pasta.filePath(QStringLiteral("bin/say"))));
+    sessao.preparar(QStringLiteral(PASTA_REGISTROS));
+    if (QTest::currentTestFailed()) {
+        return;
+    }
+    const QDir& pasta = sessao.pasta;
     // First on the window manager's path: a zenity that writes down what it is asked, then runs the real one.
     QVERIFY(pasta.mkpath(QStringLiteral("dialogos")));
     QFile zenity(pasta.filePath(QStringLiteral("dialogos/zenity")));
@@ -280,99 +203,35 @@ void TesteGerenciadoresX11::initTestCase()
                                   QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
 }
 
-// A window manager can hang at its start on a busy machine, now and then, as GNOME Shell 43 does: one
-// that has not started within the wait is ended with the row's whole session, which is begun again, up
-// to three times in all.
 QString TesteGerenciadoresX11::abrir(const QString& comando, const QStringList& argumentos,
                                      const QString& area_de_trabalho)
 {
-    QString motivo;
-    for (int vez = 0; vez < 3; ++vez) {
-        if (vez > 0) {
-            qInfo("%s; starting the session again", qPrintable(motivo));
-            cleanup();
-        }
-        bool nao_iniciou = false;
-        motivo = abrir_sessao(comando, argumentos, area_de_trabalho, nao_iniciou);
-        if (!nao_iniciou || QTest::currentTestFailed()) {
-            break;
-        }
-    }
-    return motivo;
+    return abrir_ate_tres_vezes(
+        [&](bool& nao_iniciou) { return abrir_sessao(comando, argumentos, area_de_trabalho, nao_iniciou); },
+        [this] { cleanup(); });
 }
 
 QString TesteGerenciadoresX11::abrir_sessao(const QString& comando, const QStringList& argumentos,
                                             const QString& area_de_trabalho, bool& nao_iniciou)
 {
-    ++rodada;
-    pasta_execucao = std::make_unique<QTemporaryDir>();
-    [&] { QVERIFY(pasta_execucao->isValid()); }();
-    registro_gerenciador = na_pasta(QStringLiteral("gerenciador.log"));
-    ambiente = QProcessEnvironment::systemEnvironment();
-    for (const char* nome : {"DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "DBUS_SYSTEM_BUS_ADDRESS",
-                             "QT_QPA_PLATFORM", "QT_QPA_PLATFORMTHEME", "XDG_CURRENT_DESKTOP", "XDG_SESSION_DESKTOP",
-                             "KDE_FULL_SESSION", "KDE_SESSION_VERSION", "GTK_THEME", "QT_STYLE_OVERRIDE", "LANGUAGE"}) {
-        ambiente.remove(QString::fromUtf8(nome));
-    }
-    ambiente.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));  // the verdicts in English
+    sessao.comecar();
+    registro_gerenciador = sessao.na_pasta(QStringLiteral("gerenciador.log"));
+    QProcessEnvironment& ambiente = sessao.ambiente;
     for (const auto& [variavel, sub] : {std::pair{"HOME", "home"}, std::pair{"XDG_CONFIG_HOME", "config"},
                                         std::pair{"XDG_DATA_HOME", "data"}, std::pair{"XDG_CACHE_HOME", "cache"}}) {
-        const QString caminho = pasta_execucao->filePath(QString::fromUtf8(sub));
+        const QString caminho = sessao.pasta_execucao->filePath(QString::fromUtf8(sub));
         QDir().mkpath(caminho);
         ambiente.insert(QString::fromUtf8(variavel), caminho);
     }
-    ambiente.insert(QStringLiteral("XDG_RUNTIME_DIR"), pasta_execucao->path());
     ambiente.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("x11"));
     ambiente.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), area_de_trabalho);
-
-    servidor_x.setProcessEnvironment(ambiente);
-    servidor_x.setStandardErrorFile(na_pasta(QStringLiteral("xvfb.log")));
-    servidor_x.start(QStringLiteral("Xvfb"),
-                     {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
-                      QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-    if (!servidor_x.waitForStarted() || !QTest::qWaitFor([&] { return servidor_x.canReadLine(); }, espera_ms)) {
-        [] { QFAIL("Xvfb is needed: scripts/install-deps installs it"); }();
-        return {};
-    }
-    const QString tela = u':' + QString::fromUtf8(servidor_x.readLine()).trimmed();
-    conexao_x.reset(XOpenDisplay(qPrintable(tela)));
-    if (conexao_x == nullptr) {
-        [] { QFAIL("cannot connect to Xvfb"); }();
-        return {};
-    }
-    ambiente.insert(QStringLiteral("DISPLAY"), tela);
-
-    // The session bus, and one that stands in for the system's, which GNOME Shell and Cinnamon's
-    // window manager ask for at start.
-    for (auto [processo, endereco, variavel] :
-         {std::tuple{&barramento, QString(), "DBUS_SESSION_BUS_ADDRESS"},
-          std::tuple{&barramento_sistema,
-                     QStringLiteral("--address=unix:path=") + pasta_execucao->filePath(QStringLiteral("sistema")),
-                     "DBUS_SYSTEM_BUS_ADDRESS"}}) {
-        processo->setProcessEnvironment(ambiente);
-        processo->setStandardErrorFile(na_pasta(QStringLiteral("barramento.log")), QIODevice::Append);
-        QStringList opcoes{QStringLiteral("--session"), QStringLiteral("--nofork"),
-                           QStringLiteral("--print-address=1")};
-        if (!endereco.isEmpty()) {
-            opcoes << endereco;
-        }
-        processo->start(QStringLiteral("dbus-daemon"), opcoes);
-        if (!processo->waitForStarted() || !processo->waitForReadyRead(espera_ms)) {
-            [] { QFAIL("dbus-daemon is needed: scripts/install-deps desktop installs it"); }();
-            return {};
-        }
-        ambiente.insert(QString::fromUtf8(variavel), QString::fromUtf8(processo->readLine()).trimmed());
-    }
-    nome_conexao = QStringLiteral("ombrelix-%1").arg(rodada);
-    if (!QDBusConnection::connectToBus(ambiente.value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")), nome_conexao)
-             .isConnected()) {
-        [] { QFAIL("cannot connect to the test's session bus"); }();
+    if (sessao.iniciar_servidor_x(QSize(1280, 1024)).isEmpty() || !sessao.iniciar_barramentos()) {
         return {};
     }
 
-    registro_dialogos = na_pasta(QStringLiteral("dialogos.log"));
+    registro_dialogos = sessao.na_pasta(QStringLiteral("dialogos.log"));
     QProcessEnvironment ambiente_gerenciador = ambiente;
-    ambiente_gerenciador.insert(QStringLiteral("PATH"), pasta.filePath(QStringLiteral("dialogos")) + u':' +
+    ambiente_gerenciador.insert(QStringLiteral("PATH"), sessao.pasta.filePath(QStringLiteral("dialogos")) + u':' +
                                                             ambiente.value(QStringLiteral("PATH")));
     ambiente_gerenciador.insert(QStringLiteral("OMBRELIX_PEDIDOS_DIALOGO"), registro_dialogos);
     gerenciador.setProcessEnvironment(ambiente_gerenciador);
@@ -390,7 +249,8 @@ QString TesteGerenciadoresX11::abrir_sessao(const QString& comando, const QStrin
         if (verificacao.isEmpty() || propriedade(verificacao.first(), "_NET_SUPPORTING_WM_CHECK") != verificacao) {
             return false;
         }
-        return nome_gerenciador != gnome || avaliar(QStringLiteral("Main.layoutManager._startingUp")) == u"false";
+        return nome_gerenciador != gnome ||
+               sessao.avaliar(QStringLiteral("Main.layoutManager._startingUp")) == QStringLiteral("false");
     };
     if (!QTest::qWaitFor([&] { return pronto() || gerenciador.state() == QProcess::NotRunning; }, espera_ms) ||
         gerenciador.state() == QProcess::NotRunning) {
@@ -399,45 +259,37 @@ QString TesteGerenciadoresX11::abrir_sessao(const QString& comando, const QStrin
     }
     if (nome_gerenciador == gnome) {
         // Out of the overview that the shell starts in, as after a first look at the desktop.
-        avaliar(QStringLiteral("Main.overview.hide()"));
+        sessao.avaliar(QStringLiteral("Main.overview.hide()"));
     }
     return {};
 }
 
 Window TesteGerenciadoresX11::iniciar_programa(QList<Window>& antes)
 {
-    QProcessEnvironment ambiente_programa = ambiente;
-    ambiente_programa.insert(QStringLiteral("PATH"),
-                             pasta.filePath(QStringLiteral("bin")) + u':' + ambiente.value(QStringLiteral("PATH")));
-    ambiente_programa.insert(QStringLiteral("OMBRELIX_REGISTRO_FALA"), registro_fala);
-    ambiente_programa.insert(QStringLiteral("OMBRELIX_DURACAO_FALA"), QString::number(segundos_fala));
-    ambiente_programa.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    programa.setProcessEnvironment(ambiente_programa);
-    programa.setProcessChannelMode(QProcess::MergedChannels);
-    programa.setStandardOutputFile(na_pasta(QStringLiteral("ombrelix.log")), QIODevice::Append);
-    programa.start(QStringLiteral(PROGRAMA), {});
     Window janela = None;
-    if (!programa.waitForStarted(espera_ms) ||
+    if (!sessao.iniciar_programa(programa, QStringLiteral(PROGRAMA), QStringLiteral("xcb"), segundos_fala) ||
         !QTest::qWaitFor([&] { return (janela = janela_do_programa()) != None; }, espera_ms)) {
         [] { QFAIL("the program's window was not managed"); }();
         return None;
     }
     // Focused, as a window opened from a menu is, where the keys go.
-    QString erro = xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(janela)});
+    QString erro =
+        sessao.xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(janela)});
     [&] { QVERIFY2(erro.isEmpty(), qPrintable(erro)); }();
     QTest::qWait(500);
     antes = clientes();
     // As a person with the keyboard sends a line: Tab from the message area, where the window opens with
     // the focus, to the entry field; the line; Tab to the button and Space.
-    const int falas = chamadas(false);
+    const int falas = sessao.chamadas(false);
     for (const QStringList& teclas :
          {QStringList{QStringLiteral("key"), QStringLiteral("Tab")},
           QStringList{QStringLiteral("type"), QStringLiteral("hi")},
           QStringList{QStringLiteral("key"), QStringLiteral("Tab"), QStringLiteral("space")}}) {
-        erro = xdotool(QStringList{teclas.first(), QStringLiteral("--delay"), QStringLiteral("50")} + teclas.mid(1));
+        erro = sessao.xdotool(QStringList{teclas.first(), QStringLiteral("--delay"), QStringLiteral("50")} +
+                              teclas.mid(1));
         [&] { QVERIFY2(erro.isEmpty(), qPrintable(erro)); }();
     }
-    [&] { QTRY_COMPARE_WITH_TIMEOUT(chamadas(false), falas + 1, espera_ms); }();
+    [&] { QTRY_COMPARE_WITH_TIMEOUT(sessao.chamadas(false), falas + 1, espera_ms); }();
     return janela;
 }
 
@@ -447,13 +299,13 @@ void TesteGerenciadoresX11::clicar_e_fechar(Window janela, QElapsedTimer& desde)
     int y = 0;
     Window filha = None;
     XWindowAttributes atributos{};
-    XGetWindowAttributes(conexao_x.get(), janela, &atributos);
-    XTranslateCoordinates(conexao_x.get(), janela, raiz(), 0, 0, &x, &y, &filha);
+    XGetWindowAttributes(conexao_x(), janela, &atributos);
+    XTranslateCoordinates(conexao_x(), janela, raiz(), 0, 0, &x, &y, &filha);
     // In the message area, which a click leaves as it is.
     QTest::qWait(static_cast<int>(std::max<qint64>(0, 1000 - desde.elapsed())));
     const QString erro =
-        xdotool({QStringLiteral("mousemove"), QString::number(x + atributos.width / 2),
-                 QString::number(y + atributos.height / 4), QStringLiteral("click"), QStringLiteral("1")});
+        sessao.xdotool({QStringLiteral("mousemove"), QString::number(x + atributos.width / 2),
+                        QString::number(y + atributos.height / 4), QStringLiteral("click"), QStringLiteral("1")});
     QVERIFY2(erro.isEmpty(), qPrintable(erro));
     // The close asked of the window manager as a taskbar asks it (_NET_CLOSE_WINDOW), which takes the
     // path of the close button and of Alt+F4, whose key Plasma 6 leaves to a daemon of its own. With the
@@ -466,27 +318,16 @@ void TesteGerenciadoresX11::clicar_e_fechar(Window janela, QElapsedTimer& desde)
     pedido.xclient.format = 32;
     pedido.xclient.data.l[0] = static_cast<long>(hora_do_servidor());
     pedido.xclient.data.l[1] = 2;  // from a taskbar
-    XSendEvent(conexao_x.get(), raiz(), False, SubstructureRedirectMask | SubstructureNotifyMask, &pedido);
-    XSync(conexao_x.get(), False);
+    XSendEvent(conexao_x(), raiz(), False, SubstructureRedirectMask | SubstructureNotifyMask, &pedido);
+    XSync(conexao_x(), False);
 }
 
 void TesteGerenciadoresX11::cleanup()
 {
-    encerrar(programa);
-    encerrar(gerenciador);
-    conexao_x.reset();
+    SessaoDeAreaDeTrabalho::encerrar(programa);
+    SessaoDeAreaDeTrabalho::encerrar(gerenciador);
     relogio = None;
-    encerrar(servidor_x);
-    QDBusConnection::disconnectFromBus(nome_conexao);
-    encerrar(barramento_sistema);
-    encerrar(barramento);
-    if (!pasta_execucao) {
-        return;
-    }
-    // What the session started (the settings store, zenity, a window manager's helpers) ends with its
-    // bus or its X server; any still running after that is ended here, by its id, and reported.
-    encerrar_restantes(pasta_execucao->path(), 10000);
-    pasta_execucao.reset();
+    sessao.terminar();
 }
 
 void TesteGerenciadoresX11::a_fala_longa_nao_parece_travada_data()
@@ -535,18 +376,18 @@ void TesteGerenciadoresX11::a_fala_longa_nao_parece_travada()
     fala.start();
     clicar_e_fechar(janela, fala);
     QVERIFY(!QTest::currentTestFailed());
-    const int falas = chamadas(false);
-    while (chamadas(true) < falas && fala.elapsed() < espera_ms) {
+    const int falas = sessao.chamadas(false);
+    while (sessao.chamadas(true) < falas && fala.elapsed() < espera_ms) {
         if (const QString visto = veredito(janela, antes); !visto.isEmpty()) {
             QFAIL(qPrintable(QStringLiteral("%1 s into the speech, %2 took the window for a hung one: %3; see %4")
                                  .arg(fala.elapsed() / 1000.0)
                                  .arg(nome_gerenciador, visto, registro_gerenciador)));
         }
-        QVERIFY2(programa.state() == QProcess::Running || chamadas(true) == falas,
+        QVERIFY2(programa.state() == QProcess::Running || sessao.chamadas(true) == falas,
                  "the window closed before the speech ended");
         QTest::qWait(250);
     }
-    QVERIFY2(chamadas(true) == falas, "the speech did not end");
+    QVERIFY2(sessao.chamadas(true) == falas, "the speech did not end");
     QVERIFY2(fala.elapsed() >= qint64{segundos_fala - 1} * 1000, "the speech was cut short");
     QVERIFY2(programa.state() == QProcess::NotRunning || programa.waitForFinished(espera_ms),
              "the window did not close after the speech");

@@ -8,42 +8,30 @@
 // at. What the shells know of the window is asked of them (GNOME Shell's Eval, open under --unsafe-mode;
 // KWin's scripts), what they show is read from screenshots (GNOME Shell's own; the X server's image of
 // KWin's output), and a person's keys and pointer are the shells' own virtual devices or, for KWin,
-// input on its X window.
-#include "fala_gravada.h"
-#include "sessao_de_teste.h"
+// input on its X window. How each shell is started and worked is in gnome_shell.cpp and kwin.cpp.
+#include "gnome_shell.h"
+#include "kwin.h"
+#include "sessao_de_area_de_trabalho.h"
 #include "tinta.h"
 
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
-#include <QDBusMessage>
-#include <QDBusMetaType>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
 #include <QImage>
-#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTest>
-#include <QtMath>
 
 #include <algorithm>
 #include <cmath>
-#include <csignal>
 #include <memory>
-
-// After Qt's headers: Xlib defines macros, such as Bool and Status, that Qt's own names would meet.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 
 namespace {
 
-constexpr int espera_ms = 60000;  // a guard against a hang, not a measure of speed
+constexpr int espera_ms = SessaoDeAreaDeTrabalho::espera_ms;
 // Longer than GNOME's check-alive-timeout (5 s) twice over, as the default reply nearly is.
 constexpr int segundos_fala = 12;
 // Exchanges of one line each after the greeting's two rows and its empty line: more rows than the
@@ -54,22 +42,9 @@ constexpr int linhas_visiveis = 20;
 const QString titulo = QStringLiteral("Quorvel AI - Kestrune");
 const QString id = QStringLiteral("org.ombrelix.Ombrelix");
 const QString pergunta = QStringLiteral("How are you?");  // answered with one short line
-// The logical size of KWin's screen, at every scale: room for the window at 2.
-const QSize tela_logica(1280, 800);
 
 const QString gnome = QStringLiteral("GNOME Shell");
 const QString kwin = QStringLiteral("KWin");
-
-// KWin's outputs, in a script of its own, as a list of their names and scales. KWin 5.27 gives its
-// scripts no outputs, only their number; its support information names each, with its scale.
-const QString telas_kwin = QStringLiteral(R"((workspace.screens
-    ? workspace.screens.map((o) => ({nome: o.name, escala: o.devicePixelRatio}))
-    : (() => {
-        const telas = [], saidas = /^Screen \d+:\n-+\nName: (.*)$[^]*?^Scale: (.*)$/gm;
-        const informacao = workspace.supportInformation();
-        for (let m = saidas.exec(informacao); m; m = saidas.exec(informacao)) telas.push({nome: m[1], escala: Number(m[2])});
-        return telas;
-    })()))");
 
 using tinta::contraste;
 using tinta::descrever;
@@ -185,363 +160,20 @@ Medida medir(const QImage& imagem)
     return medida;
 }
 
-// A text as a JavaScript string literal.
-QString em_javascript(const QString& texto)
-{
-    const QByteArray lista = QJsonDocument(QJsonArray{texto}).toJson(QJsonDocument::Compact);
-    return QString::fromUtf8(lista.mid(1, lista.size() - 2));
-}
-
-// The first JSON value of a text that holds one, a bare one included.
-QJsonValue json(const QString& texto)
-{
-    return QJsonDocument::fromJson(QByteArray("[") + texto.toUtf8() + QByteArray("]")).array().at(0);
-}
-
 }  // namespace
 
 class TesteAreaDeTrabalho : public QObject {
     Q_OBJECT
 
-    QDir pasta;  // the installed program, and the screenshots and logs of the last run, kept after it
+    SessaoDeAreaDeTrabalho sessao;  // in its folder the installed program, and the last run's screenshots
     QString prefixo;
-    std::unique_ptr<QTemporaryDir> pasta_execucao;  // XDG_RUNTIME_DIR, afresh for each row
-    QProcessEnvironment ambiente;
-    QString concha;  // the shell of the row under way
-    double escala = 1;
-    int rodada = 0;
-    bool concha_nao_iniciou = false;  // the last session's shell exited or hung at its start
-    QString nome_conexao;
-    QString registro_concha;
-    QString registro_fala;
-
-    QProcess servidor_x;
-    std::unique_ptr<Display, int (*)(Display*)> conexao_x{nullptr, XCloseDisplay};
-    QProcess barramento;
-    QProcess barramento_sistema;
-    QProcess processo_concha;
+    std::unique_ptr<Concha> concha;  // the shell of the row under way
     QProcess programa;
-
-    QString na_pasta(const QString& nome) const
-    {
-        return pasta.filePath(QStringLiteral("%1-%2").arg(rodada).arg(nome));
-    }
-
-    bool iniciar(QProcess& processo, const QString& comando, const QStringList& argumentos,
-                 const QString& registro) const
-    {
-        processo.setProcessEnvironment(ambiente);
-        processo.setProcessChannelMode(QProcess::MergedChannels);
-        processo.setStandardOutputFile(registro, QIODevice::Append);
-        processo.start(comando, argumentos);
-        return processo.waitForStarted(espera_ms);
-    }
-
-    static void encerrar(QProcess& processo) { encerrar_processo(processo, espera_ms / 4); }
-
-    // Runs a command to its end, with the row's environment; empty unless it failed.
-    QString executar(const QString& comando, const QStringList& argumentos, QString* saida = nullptr) const
-    {
-        QProcess processo;
-        processo.setProcessEnvironment(ambiente);
-        processo.start(comando, argumentos);
-        if (!processo.waitForFinished(espera_ms) || processo.exitStatus() != QProcess::NormalExit ||
-            processo.exitCode() != 0) {
-            return comando + u' ' + argumentos.join(u' ') + QStringLiteral(" failed: ") +
-                   QString::fromUtf8(processo.readAllStandardError());
-        }
-        if (saida != nullptr) {
-            *saida = QString::fromUtf8(processo.readAllStandardOutput()).trimmed();
-        }
-        return {};
-    }
-
-    QDBusConnection sessao() const { return QDBusConnection(nome_conexao); }
-
-    QDBusMessage chamar(const QString& servico, const QString& caminho, const QString& interface, const QString& metodo,
-                        const QVariantList& argumentos) const
-    {
-        QDBusMessage mensagem = QDBusMessage::createMethodCall(servico, caminho, interface, metodo);
-        mensagem.setArguments(argumentos);
-        return sessao().call(mensagem, QDBus::Block, espera_ms);
-    }
-
-    // GNOME Shell's answer to a piece of its own JavaScript, as JSON; `erro` is set when it threw.
-    QJsonValue avaliar(const QString& codigo, QString* erro = nullptr) const
-    {
-        const QDBusMessage resposta = chamar(QStringLiteral("org.gnome.Shell"), QStringLiteral("/org/gnome/Shell"),
-                                             QStringLiteral("org.gnome.Shell"), QStringLiteral("Eval"), {codigo});
-        const QVariantList valores = resposta.arguments();
-        if (resposta.type() != QDBusMessage::ReplyMessage || valores.size() != 2 || !valores[0].toBool()) {
-            if (erro != nullptr) {
-                *erro = resposta.errorMessage() + (valores.size() == 2 ? valores[1].toString() : QString());
-            }
-            return QJsonValue::Undefined;
-        }
-        return json(valores[1].toString());
-    }
-
-    // Runs a KWin script once; what it prints goes to KWin's log, prefixed with "js: ".
-    QString executar_script(const QString& codigo, bool manter = false)
-    {
-        static int scripts = 0;
-        const QString nome = QStringLiteral("ombrelix-%1").arg(++scripts);
-        const QString arquivo = na_pasta(nome + QStringLiteral(".js"));
-        QFile saida(arquivo);
-        if (!saida.open(QIODevice::WriteOnly) || saida.write(codigo.toUtf8()) < 0) {
-            return QStringLiteral("cannot write ") + arquivo;
-        }
-        saida.close();
-        const QDBusMessage carregado =
-            chamar(QStringLiteral("org.kde.KWin"), QStringLiteral("/Scripting"),
-                   QStringLiteral("org.kde.kwin.Scripting"), QStringLiteral("loadScript"), {arquivo, nome});
-        if (carregado.type() != QDBusMessage::ReplyMessage || carregado.arguments().value(0).toInt() < 0) {
-            return QStringLiteral("KWin did not load the script: ") + carregado.errorMessage();
-        }
-        // The script's object is /Scripting/ScriptN in KWin 6, and /N in KWin 5.27.
-        const int numero = carregado.arguments().value(0).toInt();
-        QDBusMessage rodou;
-        for (const QString& caminho :
-             {QStringLiteral("/Scripting/Script%1").arg(numero), QStringLiteral("/%1").arg(numero)}) {
-            rodou = chamar(QStringLiteral("org.kde.KWin"), caminho, QStringLiteral("org.kde.kwin.Script"),
-                           QStringLiteral("run"), {});
-            if (rodou.errorName() != QStringLiteral("org.freedesktop.DBus.Error.UnknownObject")) {
-                break;
-            }
-        }
-        if (rodou.type() != QDBusMessage::ReplyMessage) {
-            return QStringLiteral("KWin did not run the script: ") + rodou.errorMessage();
-        }
-        if (!manter) {
-            chamar(QStringLiteral("org.kde.KWin"), QStringLiteral("/Scripting"),
-                   QStringLiteral("org.kde.kwin.Scripting"), QStringLiteral("unloadScript"), {nome});
-        }
-        return {};
-    }
-
-    // What KWin's scripts have printed after `marca`, one JSON value a line.
-    QList<QJsonValue> impresso(const QString& marca) const
-    {
-        QFile arquivo(registro_concha);
-        QList<QJsonValue> valores;
-        if (!arquivo.open(QIODevice::ReadOnly)) {
-            return valores;
-        }
-        const QString prefixo_linha = QStringLiteral("js: ") + marca + u' ';
-        for (const QString& linha : QString::fromUtf8(arquivo.readAll()).split(u'\n')) {
-            if (linha.startsWith(prefixo_linha)) {
-                valores.append(json(linha.mid(prefixo_linha.size())));
-            }
-        }
-        return valores;
-    }
-
-    // The program's window as KWin has it, from a script that prints it once.
-    QJsonObject janela_kwin()
-    {
-        static int consultas = 0;
-        const QString marca = QStringLiteral("ombrelix-consulta-%1").arg(++consultas);
-        const QString erro = executar_script(QStringLiteral(R"(
-            for (const w of (workspace.windowList ? workspace.windowList() : workspace.clientList())) {
-                if (w.caption.startsWith(%1)) {
-                    const g = w.frameGeometry;
-                    print("%2 " + JSON.stringify({titulo: w.caption, arquivo: w.desktopFileName, icone: String(w.icon),
-                        x: g.x, y: g.y, largura: g.width, altura: g.height, ativa: w.active}));
-                }
-            })")
-                                                 .arg(em_javascript(titulo), marca));
-        if (!erro.isEmpty()) {
-            qWarning().noquote() << erro;
-            return {};
-        }
-        QJsonObject achada;
-        const bool respondeu = QTest::qWaitFor([&] {
-            const QList<QJsonValue> valores = impresso(marca);
-            achada = valores.isEmpty() ? QJsonObject() : valores.last().toObject();
-            return !valores.isEmpty();
-        });
-        return respondeu ? achada : QJsonObject();
-    }
-
-    // The program's window as GNOME Shell has it, with the app its window tracker gives it.
-    QJsonObject janela_gnome() const
-    {
-        return avaliar(QStringLiteral(R"((() => {
-            const {Shell, St} = imports.gi;
-            const w = global.display.list_all_windows().find(w => w.get_title() === %1);
-            if (!w) return null;
-            const app = Shell.WindowTracker.get_default().get_window_app(w);
-            const icone = app ? app.get_icon() : null;
-            // GNOME Shell 43 has no icon theme of its own to ask.
-            const arquivo = icone && St.IconTheme ? St.IconTheme.new().lookup_by_gicon(icone, 48, 0) : null;
-            const r = w.get_frame_rect();
-            return {app: app ? app.get_id() : '', nome: app ? app.get_name() : '',
-                    icone: icone ? icone.to_string() : '', busca_icone: !!St.IconTheme,
-                    arquivo_icone: arquivo ? arquivo.get_filename() : '',
-                    cliente: w.get_client_type(), ativa: w.has_focus(),
-                    x: r.x, y: r.y, largura: r.width, altura: r.height};
-        })())")
-                           .arg(em_javascript(titulo)))
-            .toObject();
-    }
-
-    QJsonObject janela() { return concha == gnome ? janela_gnome() : janela_kwin(); }
-
-    QString xdotool(const QStringList& argumentos) const { return executar(QStringLiteral("xdotool"), argumentos); }
-
-    // Presses the keys, by their X names (Tab, space), then types the text, into the active window.
-    void teclar(const QStringList& teclas, const QString& texto = {}) const
-    {
-        if (concha == gnome) {
-            const QString nomes =
-                QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(teclas)).toJson(QJsonDocument::Compact));
-            QString erro;
-            avaliar(QStringLiteral("global._ombrelix_teclar(%1, %2)").arg(nomes, em_javascript(texto)), &erro);
-            QVERIFY2(erro.isEmpty(), qPrintable(erro));
-            return;
-        }
-        if (!teclas.isEmpty()) {
-            const QString erro =
-                xdotool(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("50")} + teclas);
-            QVERIFY2(erro.isEmpty(), qPrintable(erro));
-        }
-        if (!texto.isEmpty()) {
-            const QString erro =
-                xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("50"), texto});
-            QVERIFY2(erro.isEmpty(), qPrintable(erro));
-        }
-    }
-
-    // Moves the pointer to the point (x, y) of the screen, in logical pixels.
-    void apontar(int x, int y) const
-    {
-        if (concha == gnome) {
-            QString erro;
-            avaliar(QStringLiteral("global._ombrelix_apontar(%1, %2)").arg(x).arg(y), &erro);
-            QVERIFY2(erro.isEmpty(), qPrintable(erro));
-            return;
-        }
-        const QString erro = xdotool(
-            {QStringLiteral("mousemove"), QString::number(qRound(x * escala)), QString::number(qRound(y * escala))});
-        QVERIFY2(erro.isEmpty(), qPrintable(erro));
-    }
-
-    // Asks the shell to close the window, as its close button or Alt+F4 does.
-    void pedir_fechamento()
-    {
-        if (concha == gnome) {
-            QString erro;
-            avaliar(QStringLiteral(R"((() => {
-                const w = global.display.list_all_windows().find(w => w.get_title() === %1);
-                w.delete(global.get_current_time());
-            })())")
-                        .arg(em_javascript(titulo)),
-                    &erro);
-            QVERIFY2(erro.isEmpty(), qPrintable(erro));
-            return;
-        }
-        const QString erro = executar_script(QStringLiteral(R"(
-            for (const w of (workspace.windowList ? workspace.windowList() : workspace.clientList())) {
-                if (w.caption.startsWith(%1)) {
-                    if ('activeWindow' in workspace) workspace.activeWindow = w; else workspace.activeClient = w;
-                    w.closeWindow();
-                }
-            })")
-                                                 .arg(em_javascript(titulo)));
-        QVERIFY2(erro.isEmpty(), qPrintable(erro));
-    }
-
-    // Whether the shell has taken the window for a hung one: GNOME's "not responding" dialog, shown now;
-    // KWin's "(Not Responding)" in the caption, at any time since it opened.
-    QString sem_resposta()
-    {
-        if (concha == gnome) {
-            QString erro;
-            const QJsonValue visto = avaliar(QStringLiteral(R"((() => {
-                const dialogos = [];
-                const procurar = (ator) => {
-                    if (ator.has_style_class_name && ator.has_style_class_name('close-dialog')) dialogos.push(ator);
-                    for (const filho of ator.get_children()) procurar(filho);
-                };
-                procurar(global.window_group);
-                return dialogos.some(d => d.visible) ? 'a "not responding" dialog' : '';
-            })())"),
-                                             &erro);
-            return erro.isEmpty() ? visto.toString() : QStringLiteral("no answer from GNOME Shell: ") + erro;
-        }
-        for (const QJsonValue& legenda : impresso(QStringLiteral("ombrelix-legenda"))) {
-            if (legenda.toString().contains(QStringLiteral("Not Responding"))) {
-                return QStringLiteral("the caption ") + legenda.toString();
-            }
-        }
-        return {};
-    }
-
-    // A screenshot of the window alone, as the shell shows it, in the screen's pixels: GNOME's of the
-    // screen's area under the window's frame (its screenshot of a window is of the window's own buffer,
-    // which Qt draws at the next whole scale and mutter scales down on the screen).
-    QImage capturar()
-    {
-        if (concha == gnome) {
-            const QJsonObject w = janela_gnome();
-            const QString arquivo = na_pasta(QStringLiteral("captura-gnome.png"));
-            const QDBusMessage resposta =
-                chamar(QStringLiteral("org.gnome.Shell.Screenshot"), QStringLiteral("/org/gnome/Shell/Screenshot"),
-                       QStringLiteral("org.gnome.Shell.Screenshot"), QStringLiteral("ScreenshotArea"),
-                       {w[QStringLiteral("x")].toInt(), w[QStringLiteral("y")].toInt(),
-                        w[QStringLiteral("largura")].toInt(), w[QStringLiteral("altura")].toInt(), false, arquivo});
-            if (resposta.type() != QDBusMessage::ReplyMessage || !resposta.arguments().value(0).toBool()) {
-                qWarning().noquote() << "GNOME Shell took no screenshot:" << resposta.errorMessage();
-                return {};
-            }
-            QImage imagem(arquivo);
-            QFile::remove(arquivo);
-            return imagem;
-        }
-        // The window's frame, in KWin's logical pixels, is scaled on its X window.
-        const QJsonObject w = janela_kwin();
-        const QRect quadro(qFloor(w[QStringLiteral("x")].toDouble() * escala),
-                           qFloor(w[QStringLiteral("y")].toDouble() * escala),
-                           qCeil(w[QStringLiteral("largura")].toDouble() * escala),
-                           qCeil(w[QStringLiteral("altura")].toDouble() * escala));
-        if (quadro.isEmpty()) {
-            return {};
-        }
-        const std::unique_ptr<XImage, void (*)(XImage*)> imagem_x(
-            XGetImage(conexao_x.get(), DefaultRootWindow(conexao_x.get()), quadro.x(), quadro.y(),
-                      static_cast<unsigned>(quadro.width()), static_cast<unsigned>(quadro.height()), AllPlanes,
-                      ZPixmap),
-            [](XImage* imagem) { XDestroyImage(imagem); });
-        if (!imagem_x) {
-            return {};
-        }
-        QImage imagem(quadro.size(), QImage::Format_RGB32);
-        for (int y = 0; y < quadro.height(); ++y) {
-            auto* linha = reinterpret_cast<QRgb*>(imagem.scanLine(y));
-            for (int x = 0; x < quadro.width(); ++x) {
-                linha[x] = 0xff000000U | static_cast<QRgb>(XGetPixel(imagem_x.get(), x, y));
-            }
-        }
-        return imagem;
-    }
-
-    // The whole screen, where GNOME's dialog is, beside the window; KWin's caption is on the window.
-    QImage capturar_tela()
-    {
-        if (concha != gnome) {
-            return capturar();
-        }
-        const QString arquivo = na_pasta(QStringLiteral("captura-tela.png"));
-        const QDBusMessage resposta =
-            chamar(QStringLiteral("org.gnome.Shell.Screenshot"), QStringLiteral("/org/gnome/Shell/Screenshot"),
-                   QStringLiteral("org.gnome.Shell.Screenshot"), QStringLiteral("Screenshot"), {false, false, arquivo});
-        return resposta.type() == QDBusMessage::ReplyMessage ? QImage(arquivo) : QImage();
-    }
 
     // Saves the screenshot beside the logs, and gives its path for a failure message.
     QString guardar(const QImage& imagem, const QString& nome) const
     {
-        QString arquivo = na_pasta(nome + QStringLiteral(".png"));
+        QString arquivo = sessao.na_pasta(nome + QStringLiteral(".png"));
         imagem.save(arquivo);
         return arquivo;
     }
@@ -549,10 +181,10 @@ class TesteAreaDeTrabalho : public QObject {
     // A screenshot taken once the window has drawn what it was given: two in a row alike.
     QImage capturar_parada()
     {
-        QImage anterior = capturar();
+        QImage anterior = concha->capturar();
         for (int tentativa = 0; tentativa < 20; ++tentativa) {
             QTest::qWait(500);
-            QImage agora = capturar();
+            QImage agora = concha->capturar();
             if (!agora.isNull() && agora == anterior) {
                 return agora;
             }
@@ -561,35 +193,23 @@ class TesteAreaDeTrabalho : public QObject {
         return anterior;
     }
 
-    int chamadas(bool so_terminadas) const
-    {
-        int n = 0;
-        for (const ChamadaFala& chamada : chamadas_gravadas(registro_fala)) {
-            n += !so_terminadas || chamada.terminou ? 1 : 0;
-        }
-        return n;
-    }
-
     // Sends a line as a person with the keyboard does: Tab from the message area, where the window opens
     // with the focus, or twice from the button, where sending leaves it, to the entry field; the line;
     // Tab to the button and Space. Waits until the speech has started.
     void enviar(const QString& texto, bool primeira) const
     {
-        const int antes = chamadas(false);
+        const int antes = sessao.chamadas(false);
         const QString tab = QStringLiteral("Tab");
-        teclar(primeira ? QStringList{tab} : QStringList{tab, tab}, texto);
-        teclar({tab, QStringLiteral("space")});
-        QTRY_COMPARE_WITH_TIMEOUT(chamadas(false), antes + 1, espera_ms);
+        concha->teclar(primeira ? QStringList{tab} : QStringList{tab, tab}, texto);
+        concha->teclar({tab, QStringLiteral("space")});
+        QTRY_COMPARE_WITH_TIMEOUT(sessao.chamadas(false), antes + 1, espera_ms);
     }
 
     // Starts the row's shell at `escala_pedida`, in the dark scheme or not, and the program in it, with
     // the speech command taking `duracao` seconds. Gives the reason when the shell cannot be set up so;
     // fails the test when something that should work did not.
     QString abrir(const QString& nome_concha, double escala_pedida, bool escuro, int duracao = 0);
-    QString abrir_sessao(const QString& nome_concha, double escala_pedida, bool escuro, int duracao);
-
-    QString abrir_gnome(double escala_pedida, bool escuro);
-    QString abrir_kwin(double escala_pedida, bool escuro);
+    QString abrir_sessao(const QString& nome_concha, double escala_pedida, bool escuro, int duracao, bool& nao_iniciou);
 
 private slots:
     void initTestCase();
@@ -609,440 +229,88 @@ void TesteAreaDeTrabalho::initTestCase()
 {
     // One folder for every run, emptied first: a run never sees what the one before left, and its
     // screenshots and logs stay for a look once it is over.
-    qDBusRegisterMetaType<QMap<QString, QString>>();
-    pasta = QDir(QStringLiteral(PASTA_CAPTURAS));
-    QVERIFY(pasta.removeRecursively() || !pasta.exists());
-    QVERIFY(pasta.mkpath(QStringLiteral("bin")));
-    prefixo = pasta.filePath(QStringLiteral("prefixo"));
-    ambiente = QProcessEnvironment::systemEnvironment();
-    QVERIFY2(executar(QStringLiteral(CMAKE_COMMAND), {QStringLiteral("--install"), QStringLiteral(DIRETORIO_BUILD),
-                                                      QStringLiteral("--prefix"), prefixo})
+    sessao.preparar(QStringLiteral(PASTA_CAPTURAS));
+    if (QTest::currentTestFailed()) {
+        return;
+    }
+    prefixo = sessao.pasta.filePath(QStringLiteral("prefixo"));
+    sessao.ambiente = QProcessEnvironment::systemEnvironment();
+    QVERIFY2(sessao
+                 .executar(QStringLiteral(CMAKE_COMMAND), {QStringLiteral("--install"), QStringLiteral(DIRETORIO_BUILD),
+                                                           QStringLiteral("--prefix"), prefixo})
                  .isEmpty(),
              "cmake --install failed");
     QVERIFY(QFile::exists(prefixo + QStringLiteral("/share/applications/") + id + QStringLiteral(".desktop")));
-    registro_fala = pasta.filePath(QStringLiteral("fala.log"));
-    QFile::remove(pasta.filePath(QStringLiteral("bin/say")));
-    QVERIFY(QFile::link(QStringLiteral(GRAVADOR_FALA), pasta.filePath(QStringLiteral("bin/say"))));
 }
 
-// A shell can hang at its start on a busy machine, now and then: GNOME Shell 43 on two cores stops, at
-// times, once it has looked for PolKit. A shell that has not started within the wait is ended with all
-// of the row's session, and the session begun again, up to three times in all.
 QString TesteAreaDeTrabalho::abrir(const QString& nome_concha, double escala_pedida, bool escuro, int duracao)
 {
-    QString motivo;
-    for (int vez = 0; vez < 3; ++vez) {
-        if (vez > 0) {
-            qInfo("%s; starting the session again", qPrintable(motivo));
-            cleanup();
-        }
-        concha_nao_iniciou = false;
-        motivo = abrir_sessao(nome_concha, escala_pedida, escuro, duracao);
-        if (!concha_nao_iniciou || QTest::currentTestFailed()) {
-            break;
-        }
-    }
-    return motivo;
+    return abrir_ate_tres_vezes(
+        [&](bool& nao_iniciou) { return abrir_sessao(nome_concha, escala_pedida, escuro, duracao, nao_iniciou); },
+        [this] { cleanup(); });
 }
 
-QString TesteAreaDeTrabalho::abrir_sessao(const QString& nome_concha, double escala_pedida, bool escuro, int duracao)
+QString TesteAreaDeTrabalho::abrir_sessao(const QString& nome_concha, double escala_pedida, bool escuro, int duracao,
+                                          bool& nao_iniciou)
 {
-    concha = nome_concha;
-    escala = escala_pedida;
-    ++rodada;
-    pasta_execucao = std::make_unique<QTemporaryDir>();
-    [&] { QVERIFY(pasta_execucao->isValid()); }();
+    sessao.comecar();
     for (const QString& sub :
          {QStringLiteral("home"), QStringLiteral("config"), QStringLiteral("data"), QStringLiteral("cache")}) {
-        QDir(na_pasta(sub)).removeRecursively();
-        pasta.mkpath(QStringLiteral("%1-%2").arg(rodada).arg(sub));
+        QDir(sessao.na_pasta(sub)).removeRecursively();
+        sessao.pasta.mkpath(QStringLiteral("%1-%2").arg(sessao.rodada).arg(sub));
     }
-    registro_concha = na_pasta(QStringLiteral("concha.log"));
-    QFile::remove(registro_fala);
+    QFile::remove(sessao.registro_fala);
 
-    ambiente = QProcessEnvironment::systemEnvironment();
-    for (const char* nome : {"DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "DBUS_SYSTEM_BUS_ADDRESS",
-                             "QT_QPA_PLATFORM", "QT_QPA_PLATFORMTHEME", "XDG_CURRENT_DESKTOP", "XDG_SESSION_DESKTOP",
-                             "KDE_FULL_SESSION", "KDE_SESSION_VERSION", "GTK_THEME", "QT_STYLE_OVERRIDE", "LANGUAGE"}) {
-        ambiente.remove(QString::fromUtf8(nome));
-    }
-    ambiente.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));  // KWin's captions in English
-    ambiente.insert(QStringLiteral("HOME"), na_pasta(QStringLiteral("home")));
-    ambiente.insert(QStringLiteral("XDG_CONFIG_HOME"), na_pasta(QStringLiteral("config")));
-    ambiente.insert(QStringLiteral("XDG_DATA_HOME"), na_pasta(QStringLiteral("data")));
-    ambiente.insert(QStringLiteral("XDG_CACHE_HOME"), na_pasta(QStringLiteral("cache")));
-    ambiente.insert(QStringLiteral("XDG_RUNTIME_DIR"), pasta_execucao->path());
+    QProcessEnvironment& ambiente = sessao.ambiente;
+    ambiente.insert(QStringLiteral("HOME"), sessao.na_pasta(QStringLiteral("home")));
+    ambiente.insert(QStringLiteral("XDG_CONFIG_HOME"), sessao.na_pasta(QStringLiteral("config")));
+    ambiente.insert(QStringLiteral("XDG_DATA_HOME"), sessao.na_pasta(QStringLiteral("data")));
+    ambiente.insert(QStringLiteral("XDG_CACHE_HOME"), sessao.na_pasta(QStringLiteral("cache")));
     // The program's desktop entry and icons first, as a package's are in /usr/share.
     ambiente.insert(QStringLiteral("XDG_DATA_DIRS"), prefixo + QStringLiteral("/share:/usr/local/share:/usr/share"));
     ambiente.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("wayland"));
-
-    // The session bus, and one that stands in for the system's, which GNOME Shell asks for at start.
-    barramento.setProcessEnvironment(ambiente);
-    barramento.setStandardErrorFile(na_pasta(QStringLiteral("barramento.log")));
-    barramento.start(QStringLiteral("dbus-daemon"),
-                     {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
-    if (!barramento.waitForStarted() || !barramento.waitForReadyRead(espera_ms)) {
-        [] { QFAIL("dbus-daemon is needed: scripts/install-deps desktop installs it"); }();
-        return {};
-    }
-    const QString endereco = QString::fromUtf8(barramento.readLine()).trimmed();
-    ambiente.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), endereco);
-    const QString sistema = QStringLiteral("unix:path=") + pasta_execucao->filePath(QStringLiteral("sistema"));
-    barramento_sistema.setProcessEnvironment(ambiente);
-    barramento_sistema.setStandardErrorFile(na_pasta(QStringLiteral("barramento.log")), QIODevice::Append);
-    barramento_sistema.start(QStringLiteral("dbus-daemon"),
-                             {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                              QStringLiteral("--address=") + sistema, QStringLiteral("--print-address=1")});
-    if (!barramento_sistema.waitForStarted() || !barramento_sistema.waitForReadyRead(espera_ms)) {
-        [] { QFAIL("the stand-in system bus did not start"); }();
-        return {};
-    }
-    ambiente.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), sistema);
-    nome_conexao = QStringLiteral("ombrelix-%1").arg(rodada);
-    if (!QDBusConnection::connectToBus(endereco, nome_conexao).isConnected()) {
-        [] { QFAIL("cannot connect to the test's session bus"); }();
+    if (!sessao.iniciar_barramentos()) {
         return {};
     }
 
-    QString motivo = concha == gnome ? abrir_gnome(escala_pedida, escuro) : abrir_kwin(escala_pedida, escuro);
+    if (nome_concha == gnome) {
+        concha = std::make_unique<ConchaGnome>(sessao, titulo);
+    } else {
+        concha = std::make_unique<ConchaKwin>(sessao, titulo);
+    }
+    QString motivo = concha->abrir(escala_pedida, escuro, nao_iniciou);
     if (!motivo.isEmpty() || QTest::currentTestFailed()) {
         return motivo;
     }
 
-    QProcessEnvironment ambiente_programa = ambiente;
-    ambiente_programa.insert(QStringLiteral("PATH"),
-                             pasta.filePath(QStringLiteral("bin")) + u':' + ambiente.value(QStringLiteral("PATH")));
-    ambiente_programa.insert(QStringLiteral("OMBRELIX_REGISTRO_FALA"), registro_fala);
-    ambiente_programa.insert(QStringLiteral("OMBRELIX_DURACAO_FALA"), QString::number(duracao));
-    ambiente_programa.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
-    ambiente_programa.remove(QStringLiteral("DISPLAY"));
-    programa.setProcessEnvironment(ambiente_programa);
-    programa.setProcessChannelMode(QProcess::MergedChannels);
-    programa.setStandardOutputFile(na_pasta(QStringLiteral("ombrelix.log")));
-    programa.start(prefixo + QStringLiteral("/bin/ombrelix"), {});
-    if (!programa.waitForStarted(espera_ms)) {
+    if (!sessao.iniciar_programa(programa, prefixo + QStringLiteral("/bin/ombrelix"), QStringLiteral("wayland"),
+                                 duracao)) {
         [] { QFAIL("the installed program did not start"); }();
         return {};
     }
     QJsonObject w;
     const bool apareceu = QTest::qWaitFor(
         [&] {
-            w = janela();
+            w = concha->janela();
             return w.contains(QStringLiteral("largura")) || programa.state() == QProcess::NotRunning;
         },
         espera_ms);
     if (!apareceu || programa.state() == QProcess::NotRunning) {
-        const QString falha = QStringLiteral("the window did not appear in %1: see %2").arg(concha, pasta.path());
+        const QString falha =
+            QStringLiteral("the window did not appear in %1: see %2").arg(nome_concha, sessao.pasta.path());
         [&] { QFAIL(qPrintable(falha)); }();
         return {};
     }
-    if (concha == gnome) {
-        // Focused, as a window opened from the dash is, out of the overview that the shell starts in:
-        // keys go to the focused window, and the screenshot is of it.
-        QString erro;
-        avaliar(QStringLiteral(R"((() => {
-            Main.overview.hide();
-            const w = global.display.list_all_windows().find(w => w.get_title() === %1);
-            w.activate(global.get_current_time());
-        })())")
-                    .arg(em_javascript(titulo)),
-                &erro);
-        [&] { QVERIFY2(erro.isEmpty(), qPrintable(erro)); }();
-        [&] {
-            QTRY_VERIFY_WITH_TIMEOUT(avaliar(QStringLiteral("Main.overview.visible")) == QJsonValue(false), espera_ms);
-        }();
-    }
-    [&] { QTRY_VERIFY_WITH_TIMEOUT(janela()[QStringLiteral("ativa")].toBool(), espera_ms); }();
-    return {};
-}
-
-QString TesteAreaDeTrabalho::abrir_gnome(double escala_pedida, bool escuro)
-{
-    ambiente.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("GNOME"));
-    ambiente.insert(QStringLiteral("XDG_SESSION_DESKTOP"), QStringLiteral("gnome"));
-    // Fractional scales are mutter's experimental feature, as GNOME's settings panel turns it on.
-    const QString gsettings = QStringLiteral("gsettings");
-    for (const QStringList& ajuste :
-         {QStringList{QStringLiteral("org.gnome.mutter"), QStringLiteral("experimental-features"),
-                      QStringLiteral("['scale-monitor-framebuffer']")},
-          QStringList{QStringLiteral("org.gnome.desktop.interface"), QStringLiteral("color-scheme"),
-                      escuro ? QStringLiteral("prefer-dark") : QStringLiteral("default")}}) {
-        const QString erro = executar(gsettings, QStringList{QStringLiteral("set")} + ajuste);
-        if (!erro.isEmpty()) {
-            [&] { QFAIL(qPrintable(erro + QStringLiteral(" (scripts/install-deps desktop installs gsettings)"))); }();
-            return {};
-        }
-    }
-
-    // A monitor whose size each scale divides into whole logical pixels (mutter offers only those),
-    // with a logical size at 2 no smaller than the screen the window needs.
-    // Xwayland is left out: it needs /tmp/.X11-unix, and the checks are made on Wayland.
-    const QString soquete = QStringLiteral("ombrelix-gnome");
-    if (!iniciar(processo_concha, QStringLiteral("gnome-shell"),
-                 {QStringLiteral("--headless"), QStringLiteral("--wayland"), QStringLiteral("--no-x11"),
-                  QStringLiteral("--unsafe-mode"), QStringLiteral("--virtual-monitor"), QStringLiteral("3360x2100"),
-                  QStringLiteral("--wayland-display"), soquete},
-                 registro_concha)) {
-        [] { QFAIL("GNOME Shell is needed: scripts/install-deps desktop installs it"); }();
-        return {};
-    }
-    const bool pronta = QTest::qWaitFor(
-        [&] {
-            return avaliar(QStringLiteral("Main.layoutManager._startingUp")) == QJsonValue(false) ||
-                   processo_concha.state() == QProcess::NotRunning;
-        },
-        espera_ms);
-    if (!pronta || processo_concha.state() == QProcess::NotRunning) {
-        concha_nao_iniciou = true;
-        return QStringLiteral("GNOME Shell did not start headless: see ") + registro_concha;
-    }
-    ambiente.insert(QStringLiteral("WAYLAND_DISPLAY"), soquete);
-    // The services that the bus starts, such as the desktop portal, find the shell's display.
-    const QDBusMessage atualizado =
-        chamar(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-               QStringLiteral("org.freedesktop.DBus"), QStringLiteral("UpdateActivationEnvironment"),
-               {QVariant::fromValue(QMap<QString, QString>{{QStringLiteral("WAYLAND_DISPLAY"), soquete}})});
-    if (atualizado.type() != QDBusMessage::ReplyMessage) {
-        [&] { QFAIL(qPrintable(atualizado.errorMessage())); }();
-        return {};
-    }
-
-    // The shell's own virtual keyboard and pointer, and the scale, asked of its display configuration
-    // as GNOME's settings panel asks: the supported scale nearest to the one wanted.
-    QString erro;
-    avaliar(QStringLiteral(R"((() => {
-        const {Clutter, Gio, GLib} = imports.gi;
-        const assento = Clutter.get_default_backend().get_default_seat();
-        const teclado = assento.create_virtual_device(Clutter.InputDeviceType.KEYBOARD_DEVICE);
-        const ponteiro = assento.create_virtual_device(Clutter.InputDeviceType.POINTER_DEVICE);
-        let tempo = GLib.get_monotonic_time();
-        const tecla = (simbolo) => {
-            for (const estado of [Clutter.KeyState.PRESSED, Clutter.KeyState.RELEASED]) {
-                tempo = Math.max(tempo + 10000, GLib.get_monotonic_time());
-                teclado.notify_keyval(tempo, simbolo, estado);
-            }
-        };
-        global._ombrelix_teclar = (nomes, texto) => {
-            for (const nome of nomes) tecla(Clutter[`KEY_${nome}`]);
-            for (const letra of texto) tecla(Clutter.unicode_to_keysym(letra.codePointAt(0)));
-        };
-        global._ombrelix_apontar = (x, y) => ponteiro.notify_absolute_motion(GLib.get_monotonic_time(), x, y);
-
-        const nome = 'org.gnome.Mutter.DisplayConfig', caminho = '/org/gnome/Mutter/DisplayConfig';
-        global._ombrelix_escala = null;
-        Gio.DBus.session.call(nome, caminho, nome, 'GetCurrentState', null, null, 0, -1, null, (conexao, resultado) => {
-            try {
-                const [serie, monitores] = conexao.call_finish(resultado).recursiveUnpack();
-                const [monitor, modos] = monitores[0];
-                const modo = modos.find(m => m[6]['is-current']) ?? modos[0];
-                const escala = modo[5].reduce((a, b) => Math.abs(b - %1) < Math.abs(a - %1) ? b : a);
-                const configuracao = new GLib.Variant('(uua(iiduba(ssa{sv}))a{sv})',
-                    [serie, 1, [[0, 0, escala, 0, true, [[monitor[0], modo[0], {}]]]], {}]);
-                conexao.call(nome, caminho, nome, 'ApplyMonitorsConfig', configuracao, null, 0, -1, null,
-                    (c, r) => {
-                        try { c.call_finish(r); global._ombrelix_escala = escala; }
-                        catch (e) { global._ombrelix_escala = String(e); }
-                    });
-            } catch (e) { global._ombrelix_escala = String(e); }
-        });
-    })())")
-                .arg(escala_pedida),
-            &erro);
-    if (!erro.isEmpty()) {
-        [&] { QFAIL(qPrintable(erro)); }();
-        return {};
-    }
-    QJsonValue aplicada;
-    const bool respondeu = QTest::qWaitFor([&] {
-        aplicada = avaliar(QStringLiteral("global._ombrelix_escala"));
-        return !aplicada.isNull() && !aplicada.isUndefined();
-    });
-    if (!respondeu) {
-        [] { QFAIL("mutter's display configuration did not answer"); }();
-        return {};
-    }
-    if (!aplicada.isDouble()) {
-        return QStringLiteral("mutter did not take a scale near %1: %2").arg(escala_pedida).arg(aplicada.toString());
-    }
-    if (std::abs(aplicada.toDouble() - escala_pedida) > 0.001) {
-        return QStringLiteral("mutter's nearest scale to %1 is %2").arg(escala_pedida).arg(aplicada.toDouble());
-    }
-    [&] {
-        QTRY_VERIFY_WITH_TIMEOUT(
-            std::abs(avaliar(QStringLiteral("global.display.get_monitor_scale(0)")).toDouble() - escala_pedida) < 0.001,
-            espera_ms);
-    }();
-    return {};
-}
-
-QString TesteAreaDeTrabalho::abrir_kwin(double escala_pedida, bool escuro)
-{
-    ambiente.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("KDE"));
-    ambiente.insert(QStringLiteral("XDG_SESSION_DESKTOP"), QStringLiteral("KDE"));
-    ambiente.insert(QStringLiteral("KDE_FULL_SESSION"), QStringLiteral("true"));
-    ambiente.insert(QStringLiteral("KDE_SESSION_VERSION"), QStringLiteral("6"));
-    // What KWin's scripts print reaches its log.
-    ambiente.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("kwin_scripting.debug=true"));
-    if (escuro) {
-        // Plasma's own dark colour scheme, put in place as its settings put a chosen scheme.
-        QFile esquema(QStringLiteral("/usr/share/color-schemes/BreezeDark.colors"));
-        QFile globais(na_pasta(QStringLiteral("config")) + QStringLiteral("/kdeglobals"));
-        if (!esquema.open(QIODevice::ReadOnly) || !globais.open(QIODevice::WriteOnly) ||
-            globais.write(esquema.readAll() + "\n[General]\nColorScheme=BreezeDark\n") < 0) {
-            [] { QFAIL("Plasma's dark colour scheme is needed: scripts/install-deps desktop installs it"); }();
-            return {};
-        }
-    }
-
-    // KWin nested on an X server whose screen its output fills, in the screen's pixels at the scale:
-    // drawn there, and so seen by the X server, and worked through it with a person's keys and pointer.
-    // Its virtual output, drawn with no GPU, offers no screenshot.
-    const QSize tela = tela_logica * escala_pedida;
-    servidor_x.start(QStringLiteral("Xvfb"),
-                     {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
-                      QStringLiteral("%1x%2x24").arg(tela.width()).arg(tela.height()), QStringLiteral("-nolisten"),
-                      QStringLiteral("tcp")});
-    if (!servidor_x.waitForStarted() || !QTest::qWaitFor([&] { return servidor_x.canReadLine(); }, espera_ms)) {
-        [] { QFAIL("Xvfb is needed: scripts/install-deps installs it"); }();
-        return {};
-    }
-    const QString tela_x = u':' + QString::fromUtf8(servidor_x.readLine()).trimmed();
-    conexao_x.reset(XOpenDisplay(qPrintable(tela_x)));
-    if (conexao_x == nullptr) {
-        [] { QFAIL("cannot connect to Xvfb"); }();
-        return {};
-    }
-    ambiente.insert(QStringLiteral("DISPLAY"), tela_x);  // for xdotool; the program is given none
-
-    const QString soquete = QStringLiteral("ombrelix-kwin");
-    const QStringList argumentos{QStringLiteral("--x11-display"),   tela_x,
-                                 QStringLiteral("--width"),         QString::number(tela.width()),
-                                 QStringLiteral("--height"),        QString::number(tela.height()),
-                                 QStringLiteral("--socket"),        soquete,
-                                 QStringLiteral("--no-lockscreen"), QStringLiteral("--no-global-shortcuts")};
-    const QString instalado = QStandardPaths::findExecutable(QStringLiteral("kwin_wayland"));
-    if (instalado.isEmpty()) {
-        [] { QFAIL("KWin is needed: scripts/install-deps desktop installs it"); }();
-        return {};
-    }
-    if (!iniciar(processo_concha, instalado, argumentos, registro_concha)) {
-        // Debian 12's kwin_wayland carries the file capability cap_sys_resource, which a system whose
-        // bounding set lacks it, as some containers', refuses to run. A copy carries no file capability,
-        // and KWin needs none nested on an X server. The installed one is tried first, as a session
-        // starts it, so that a system that runs it is tested with it.
-        const QString copia = pasta.filePath(QStringLiteral("kwin/kwin_wayland"));
-        const QString falha = instalado + QStringLiteral(" did not start: ") + processo_concha.errorString();
-        if (processo_concha.error() != QProcess::FailedToStart) {
-            [&] { QFAIL(qPrintable(falha)); }();
-            return {};
-        }
-        if (!QFile::exists(copia) && !(pasta.mkpath(QStringLiteral("kwin")) && QFile::copy(instalado, copia))) {
-            [&] { QFAIL(qPrintable(falha + QStringLiteral(", and cannot be copied to ") + copia)); }();
-            return {};
-        }
-        if (!iniciar(processo_concha, copia, argumentos, registro_concha)) {
-            [&] {
-                QFAIL(qPrintable(falha + QStringLiteral(", nor its copy ") + copia + QStringLiteral(": ") +
-                                 processo_concha.errorString()));
-            }();
-            return {};
-        }
-    }
-    // KWin 5.27 takes its name on the bus some time before it puts its scripting object there.
-    const bool pronta = QTest::qWaitFor(
-        [&] {
-            const QDBusMessage objeto =
-                chamar(QStringLiteral("org.kde.KWin"), QStringLiteral("/Scripting"),
-                       QStringLiteral("org.freedesktop.DBus.Introspectable"), QStringLiteral("Introspect"), {});
-            return objeto.arguments().value(0).toString().contains(QStringLiteral("org.kde.kwin.Scripting")) ||
-                   processo_concha.state() == QProcess::NotRunning;
-        },
-        espera_ms);
-    if (!pronta || processo_concha.state() == QProcess::NotRunning) {
-        concha_nao_iniciou = true;
-        return QStringLiteral("KWin did not start on Xvfb: see ") + registro_concha;
-    }
-    ambiente.insert(QStringLiteral("WAYLAND_DISPLAY"), soquete);
-
-    // Prints each caption the window is given, from the first, and moves it into the screen's corner,
-    // whole in sight at every scale.
-    const QString erro = executar_script(QStringLiteral(R"(
-        const seguir = (w) => {
-            if (!w.caption.startsWith(%1)) return;
-            print("ombrelix-legenda " + JSON.stringify(w.caption));
-            w.captionChanged.connect(() => print("ombrelix-legenda " + JSON.stringify(w.caption)));
-            w.frameGeometry = {x: 20, y: 20, width: w.frameGeometry.width, height: w.frameGeometry.height};
-        };
-        (workspace.windowList ? workspace.windowList() : workspace.clientList()).forEach(seguir);
-        (workspace.windowAdded || workspace.clientAdded).connect(seguir);
-        for (const o of %2) print("ombrelix-tela " + JSON.stringify(o));)")
-                                             .arg(em_javascript(titulo), telas_kwin),
-                                         true);
-    if (!erro.isEmpty()) {
-        [&] { QFAIL(qPrintable(erro)); }();
-        return {};
-    }
-    if (escala_pedida == 1) {
-        return {};
-    }
-
-    // KWin's --scale makes its nested output larger, not scaled: the scale is set as Plasma's display
-    // settings set it, through KWin's output management, and read back from KWin.
-    QList<QJsonValue> telas;
-    if (!QTest::qWaitFor([&] { return !(telas = impresso(QStringLiteral("ombrelix-tela"))).isEmpty(); })) {
-        [] { QFAIL("KWin's script printed no output"); }();
-        return {};
-    }
-    const QString saida = telas.first()[QStringLiteral("nome")].toString();
-    QProcessEnvironment ambiente_doutor = ambiente;
-    ambiente_doutor.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
-    QProcess doutor;
-    doutor.setProcessEnvironment(ambiente_doutor);
-    doutor.setProcessChannelMode(QProcess::MergedChannels);
-    doutor.start(QStringLiteral("kscreen-doctor"),
-                 {QStringLiteral("output.%1.scale.%2").arg(saida).arg(escala_pedida)});
-    if (!doutor.waitForFinished(espera_ms) || doutor.exitCode() != 0) {
-        return QStringLiteral("kscreen-doctor could not set KWin's output %1 to scale %2: %3")
-            .arg(saida)
-            .arg(escala_pedida)
-            .arg(QString::fromUtf8(doutor.readAll()));
-    }
-    static int leituras = 0;
-    const QString marca = QStringLiteral("ombrelix-escala-%1").arg(++leituras);
-    double lida = 0;
-    const bool tomou = QTest::qWaitFor(
-        [&] {
-            if (!executar_script(QStringLiteral("print('%1 ' + (%2)[0].escala)").arg(marca, telas_kwin)).isEmpty()) {
-                return false;
-            }
-            QTest::qWait(200);
-            const QList<QJsonValue> escalas = impresso(marca);
-            lida = escalas.isEmpty() ? 0 : escalas.last().toDouble();
-            return std::abs(lida - escala_pedida) < 0.001;
-        },
-        espera_ms / 4);
-    if (!tomou) {
-        return QStringLiteral("KWin's output %1 took scale %2 for %3").arg(saida).arg(lida).arg(escala_pedida);
-    }
+    concha->focar_janela();
+    [&] { QTRY_VERIFY_WITH_TIMEOUT(concha->janela()[QStringLiteral("ativa")].toBool(), espera_ms); }();
     return {};
 }
 
 void TesteAreaDeTrabalho::cleanup()
 {
-    encerrar(programa);
-    encerrar(processo_concha);
-    conexao_x.reset();
-    encerrar(servidor_x);
-    QDBusConnection::disconnectFromBus(nome_conexao);
-    encerrar(barramento_sistema);
-    encerrar(barramento);
-    if (!pasta_execucao) {
-        return;
-    }
-    // The bus starts services of the shells' own (the settings store, the desktop portal), which end
-    // once their bus is gone; any still running after that is ended here, by its id, and reported.
-    encerrar_restantes(pasta_execucao->path(), 10000);
-    pasta_execucao.reset();
+    SessaoDeAreaDeTrabalho::encerrar(programa);
+    concha.reset();  // which ends the shell
+    sessao.terminar();
 }
 
 void TesteAreaDeTrabalho::a_concha_associa_a_janela_a_entrada_desktop_data()
@@ -1062,7 +330,7 @@ void TesteAreaDeTrabalho::a_concha_associa_a_janela_a_entrada_desktop()
     if (QTest::currentTestFailed()) {
         return;
     }
-    const QJsonObject w = janela();
+    const QJsonObject w = concha->janela();
     const QString visto = QString::fromUtf8(QJsonDocument(w).toJson(QJsonDocument::Compact));
     if (nome_concha == gnome) {
         QCOMPARE(w[QStringLiteral("app")].toString(), id + QStringLiteral(".desktop"));
@@ -1113,14 +381,15 @@ void TesteAreaDeTrabalho::a_fala_longa_nao_parece_travada()
     if (nome_concha == gnome) {
         // The check holds only if the shell's patience is shorter than the speech.
         QString limite;
-        QVERIFY(
-            executar(QStringLiteral("gsettings"),
-                     {QStringLiteral("get"), QStringLiteral("org.gnome.mutter"), QStringLiteral("check-alive-timeout")},
-                     &limite)
-                .isEmpty());
+        QVERIFY(sessao
+                    .executar(QStringLiteral("gsettings"),
+                              {QStringLiteral("get"), QStringLiteral("org.gnome.mutter"),
+                               QStringLiteral("check-alive-timeout")},
+                              &limite)
+                    .isEmpty());
         QVERIFY2(limite.section(u' ', -1).toInt() < segundos_fala * 1000 / 2, qPrintable(limite));
     }
-    const QJsonObject w = janela();
+    const QJsonObject w = concha->janela();
     const int x = w[QStringLiteral("x")].toInt();
     const int y = w[QStringLiteral("y")].toInt();
     const int largura = w[QStringLiteral("largura")].toInt();
@@ -1133,30 +402,31 @@ void TesteAreaDeTrabalho::a_fala_longa_nao_parece_travada()
     fala.start();
     bool pedido = false;
     QString visto;
-    for (int passo = 0; chamadas(true) == 0 && fala.elapsed() < espera_ms; ++passo) {
-        apontar(x + largura * (1 + passo % 8) / 10, y + altura * (1 + passo % 5) / 7);
+    for (int passo = 0; sessao.chamadas(true) == 0 && fala.elapsed() < espera_ms; ++passo) {
+        concha->apontar(x + largura * (1 + passo % 8) / 10, y + altura * (1 + passo % 5) / 7);
         if (!pedido && fala.elapsed() > 1000) {
-            pedir_fechamento();
+            concha->pedir_fechamento();
             pedido = true;
         }
-        visto = sem_resposta();
+        visto = concha->sem_resposta();
         if (!visto.isEmpty()) {
-            QFAIL(qPrintable(QStringLiteral("%1 s into the speech, %2 took the window for a hung one: %3; see %4")
-                                 .arg(fala.elapsed() / 1000.0)
-                                 .arg(nome_concha, visto, guardar(capturar_tela(), QStringLiteral("sem-resposta")))));
+            QFAIL(qPrintable(
+                QStringLiteral("%1 s into the speech, %2 took the window for a hung one: %3; see %4")
+                    .arg(fala.elapsed() / 1000.0)
+                    .arg(nome_concha, visto, guardar(concha->capturar_tela(), QStringLiteral("sem-resposta")))));
         }
         const bool aberta = programa.state() == QProcess::Running;
-        QVERIFY2(aberta || chamadas(true) > 0, "the window closed before the speech ended");
+        QVERIFY2(aberta || sessao.chamadas(true) > 0, "the window closed before the speech ended");
         QTest::qWait(250);
     }
     QVERIFY(pedido);
-    QVERIFY2(chamadas(true) == 1, "the speech did not end");
+    QVERIFY2(sessao.chamadas(true) == 1, "the speech did not end");
     QVERIFY2(fala.elapsed() >= qint64{segundos_fala - 1} * 1000, "the speech was cut short");
     // Then the close takes effect, and the program ends.
     QVERIFY2(programa.state() == QProcess::NotRunning || programa.waitForFinished(espera_ms),
              "the window did not close after the speech");
     QCOMPARE(programa.exitStatus(), QProcess::NormalExit);
-    QVERIFY2(sem_resposta().isEmpty(), qPrintable(sem_resposta()));
+    QVERIFY2(concha->sem_resposta().isEmpty(), qPrintable(concha->sem_resposta()));
 }
 
 void TesteAreaDeTrabalho::mostra_vinte_linhas_inteiras_data()
@@ -1187,7 +457,7 @@ void TesteAreaDeTrabalho::mostra_vinte_linhas_inteiras()
     for (int troca = 0; troca < trocas; ++troca) {
         enviar(pergunta, troca == 0);
         QVERIFY(!QTest::currentTestFailed());
-        QTRY_COMPARE_WITH_TIMEOUT(chamadas(true), troca + 1, espera_ms);
+        QTRY_COMPARE_WITH_TIMEOUT(sessao.chamadas(true), troca + 1, espera_ms);
     }
     const QImage imagem = capturar_parada();
     QVERIFY(!imagem.isNull());
