@@ -341,7 +341,7 @@ void TesteMaquinaHostil::erro_padrao_fechado_encerra_um_shell()
 // of its own to put first on the search path; and the file it records them in, not there yet.
 QString TesteMaquinaHostil::preparar_say_sinais(QProcessEnvironment& ambiente, QString& registro) const
 {
-    const QString pasta_say = pasta.filePath(QStringLiteral("say-sinais"));
+    QString pasta_say = pasta.filePath(QStringLiteral("say-sinais"));
     QDir().mkpath(pasta_say);
     QFile::link(QStringLiteral(SAY_SINAIS), pasta_say + QStringLiteral("/say"));
     registro = pasta.filePath(QStringLiteral("sinais-%1").arg(QString::fromLatin1(QTest::currentTestFunction())));
