@@ -368,7 +368,9 @@ void TesteMaquinaHostil::comando_de_fala_comeca_sem_ignorar_sigpipe()
     QCOMPARE(sigpipe_ignorado(registro), QStringLiteral("no"));
 }
 
-// The control of the row above: started by a process that ignores SIGPIPE, the stand-in says so.
+// The control of the row above: started by a shell that ignores SIGPIPE, the stand-in says so. The shell
+// ignores it itself: on Debian testing, a SIGPIPE ignored in QProcess's child, before its exec, did not
+// reach the command.
 void TesteMaquinaHostil::say_sinais_ve_sigpipe_ignorado()
 {
     QProcessEnvironment ambiente;
@@ -376,8 +378,8 @@ void TesteMaquinaHostil::say_sinais_ve_sigpipe_ignorado()
     const QString pasta_say = preparar_say_sinais(ambiente, registro);
     QProcess say;
     say.setProcessEnvironment(ambiente);
-    say.setChildProcessModifier([] { std::signal(SIGPIPE, SIG_IGN); });
-    say.start(pasta_say + QStringLiteral("/say"), {});
+    say.start(QStringLiteral("sh"),
+              {QStringLiteral("-c"), QStringLiteral("trap '' PIPE; exec \"$0\""), pasta_say + QStringLiteral("/say")});
     QVERIFY(say.waitForFinished(espera_ms));
     QCOMPARE(sigpipe_ignorado(registro), QStringLiteral("yes"));
 }
