@@ -16,7 +16,9 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -26,6 +28,8 @@
 #include <QTextLayout>
 
 #include <X11/Xlib.h>
+// Xlib names an event of its own KeyPress, which Qt's own would meet here.
+#undef KeyPress
 #include <malloc.h>
 #include <signal.h>
 #include <spawn.h>
@@ -37,8 +41,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -321,6 +327,43 @@ BENCHMARK(clique)
     ->Repetitions(3)
     ->ReportAggregatesOnly(true);
 
+// A paste into the entry field, with Ctrl+V, to the window's first paint after it: the text of a
+// million characters fits whole; the longer ones are cut to the entry field's limit.
+void colar(benchmark::State& estado)
+{
+    QString texto(qsizetype(estado.range(0)), u'a');
+    for (qsizetype i = 7; i < texto.size(); i += 8) {
+        texto[i] = u' ';
+    }
+    QApplication::clipboard()->setText(texto);
+    construir_janela();
+    janela->show();
+    QApplication::processEvents();
+    // The line that says what a paste left out, once for each.
+    std::ostringstream calado;
+    std::streambuf* erros = std::cerr.rdbuf(calado.rdbuf());
+    while (estado.KeepRunning()) {
+        estado.PauseTiming();
+        entrada->clear();
+        entrada->setFocus();
+        QApplication::processEvents();
+        estado.ResumeTiming();
+        QKeyEvent tecla(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier, QString(QChar(char16_t(0x16))));
+        QApplication::sendEvent(entrada, &tecla);
+        janela->repaint();
+    }
+    std::cerr.rdbuf(erros);
+    fechar();
+}
+BENCHMARK(colar)
+    ->Arg(1000000)
+    ->Arg(10000000)
+    ->Arg(100000000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+
 // One long paragraph of each kind of text, laid out as it is appended and laid out again after a change of
 // font, beside Qt's own one-pass layout of the same text breaking anywhere, which is linear: the floor.
 enum class Texto { palavras, palavra_inteira, hangul, cjk };
@@ -516,6 +559,10 @@ int main(int argc, char* argv[])
         }
         figura("click_" + nome + "_ratio_1000000_to_100000", tempo("1000000") / tempo("100000"), "x");
     }
+    for (const char* tamanho : {"1000000", "10000000", "100000000"}) {
+        figura(std::string("paste_") + tamanho + "_chars", t[std::string("colar/") + tamanho], "ms");
+    }
+    figura("paste_ratio_100000000_to_1000000", t["colar/100000000"] / t["colar/1000000"], "x");
     const auto clique_de = [&](int tipo) { return t["clique/1000000/" + std::to_string(tipo)]; };
     figura("click_ratio_unbroken_to_words_at_1000000",
            clique_de(int(Linha::palavra_inteira)) / clique_de(int(Linha::palavras)), "x");

@@ -9,6 +9,7 @@
 #include "abertura_da_plataforma.h"
 #include "esquema_de_cores.h"
 #include "leitura_da_transcricao.h"
+#include "limite_da_entrada.h"
 #include "ponte_de_acessibilidade.h"
 #include "respostas.h"
 #include "transcricao.h"
@@ -36,7 +37,6 @@
 #include <cstdlib>
 #include <exception>
 #include <iostream>
-#include <limits>
 
 QWidget* janela = nullptr;
 QPlainTextEdit* caixa_mensagens = nullptr;
@@ -154,7 +154,7 @@ void construir_janela()
 
     entrada = new QLineEdit(frame_entrada);
     entrada->setAccessibleName(QStringLiteral("Message to Ombrelix"));
-    entrada->setMaxLength(std::numeric_limits<int>::max());  // the whole line is read, however long
+    limitar_entrada(*entrada);
     entrada->setFixedWidth(largura_entrada(*entrada, colunas_entrada));
     linha->addSpacing(espaco_ao_lado_da_entrada);
     linha->addWidget(entrada);

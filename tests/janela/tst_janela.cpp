@@ -4,6 +4,7 @@
 
 // The window as a person uses it: typing, clicking "Enviar", reading the transcript, hearing replies.
 #include "fala_gravada.h"
+#include "limite_da_entrada.h"
 #include "main.h"
 #include "textos.h"
 
@@ -11,6 +12,7 @@
 #include <QAccessibleEditableTextInterface>
 #include <QApplication>
 #include <QClipboard>
+#include <QDropEvent>
 #include <QFile>
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -90,6 +92,8 @@ private slots:
     void vista_nao_rola_sozinha();
     void ctrl_e_roda_nao_mudam_a_letra();
     void linha_longa_chega_inteira();
+    void colar_alem_do_limite_corta_e_diz_data();
+    void colar_alem_do_limite_corta_e_diz();
     void nenhuma_linha_passa_da_margem_data();
     void nenhuma_linha_passa_da_margem();
     void quebra_nas_palavras_como_o_qt_data();
@@ -389,6 +393,70 @@ void TesteJanela::linha_longa_chega_inteira()
     entrada->setText(longa);
     clicar_enviar();
     QCOMPARE(transcricao(), saudacao + troca(longa, resposta_padrao));
+}
+
+void TesteJanela::colar_alem_do_limite_corta_e_diz_data()
+{
+    QTest::addColumn<QString>("antes");
+    QTest::addColumn<bool>("sobre_tudo");
+    QTest::addColumn<QString>("colado");
+    QTest::addColumn<bool>("soltando");
+    QTest::addColumn<QString>("fica");
+
+    const QString limite(limite_da_entrada, u'x');
+    const QString alem = limite + QString(5000, u'y');
+    QTest::newRow("Ctrl+V of the limit, whole") << QString() << false << limite << false << limite;
+    QTest::newRow("Ctrl+V past the limit") << QString() << false << alem << false << limite;
+    QTest::newRow("Ctrl+V past the limit after a word")
+        << QStringLiteral("abc") << false << alem << false << QStringLiteral("abc") + limite.left(limite.size() - 3);
+    QTest::newRow("Ctrl+V past the limit over all") << QStringLiteral("abc") << true << alem << false << limite;
+    const QString par = QString(limite_da_entrada - 1, u'x') + QStringLiteral("\U0001F600");
+    QTest::newRow("Ctrl+V of a pair of UTF-16 units across the limit")
+        << QString() << false << par << false << par.left(limite_da_entrada - 1);
+    QTest::newRow("dropped past the limit")
+        << QStringLiteral("abc") << false << alem << true << QStringLiteral("abc") + limite.left(limite.size() - 3);
+}
+
+// Qt's line edit lays out a long text and keeps a step to undo for each of its characters, and cut one at
+// the limit in time that grew with the square of the limit.
+void TesteJanela::colar_alem_do_limite_corta_e_diz()
+{
+    QFETCH(QString, antes);
+    QFETCH(bool, sobre_tudo);
+    QFETCH(QString, colado);
+    QFETCH(bool, soltando);
+    QFETCH(QString, fica);
+
+    entrada->setText(antes);
+    entrada->setFocus();
+    if (sobre_tudo) {
+        entrada->selectAll();
+    }
+    QMimeData dados;
+    dados.setText(colado);
+    QApplication::clipboard()->setText(colado);
+    const QString erros = capturar_erros([&] {
+        if (soltando) {
+            // Qt hands a drop only to the widget that took the drag as it entered.
+            const QPoint ponto(entrada->width() - 2, entrada->height() / 2);
+            QDragEnterEvent entrou(ponto, Qt::CopyAction, &dados, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(entrada, &entrou);
+            QDropEvent solto(ponto, Qt::CopyAction, &dados, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(entrada, &solto);
+        } else {
+            QTest::keyClick(entrada, Qt::Key_V, Qt::ControlModifier);
+        }
+    });
+
+    QCOMPARE(entrada->text().size(), fica.size());
+    QVERIFY(entrada->text() == fica);
+    const qsizetype deixados = colado.size() - (fica.size() - (sobre_tudo ? 0 : antes.size()));
+    QCOMPARE(erros, deixados == 0 ? QString()
+                                  : QStringLiteral("ombrelix: the entry field keeps %1 characters: %2 of the %3 pasted "
+                                                   "were left out\n")
+                                        .arg(limite_da_entrada)
+                                        .arg(deixados)
+                                        .arg(colado.size()));
 }
 
 namespace {
