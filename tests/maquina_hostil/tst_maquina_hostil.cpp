@@ -369,7 +369,7 @@ void TesteMaquinaHostil::comando_de_fala_comeca_sem_ignorar_sigpipe()
 }
 
 // The control of the row above: started by a shell that ignores SIGPIPE, the stand-in says so. The shell
-// ignores it itself: on Debian testing, a SIGPIPE ignored in QProcess's child, before its exec, did not
+// ignores it itself: on Debian 13 and testing, a SIGPIPE ignored in QProcess's child, before its exec, did not
 // reach the command.
 void TesteMaquinaHostil::say_sinais_ve_sigpipe_ignorado()
 {
