@@ -314,7 +314,11 @@ void TesteMaquinaHostil::erro_padrao_fechado_nao_encerra_o_programa()
     // A first click while standard error is read: its report shows that the keys reach "Enviar".
     clicar_em_enviar(janela);
     QByteArray erros;
-    QTRY_VERIFY_WITH_TIMEOUT((erros += erro.ler()).contains("cannot start the speech command"), espera_ms);
+    const auto relatou = [&] {
+        erros += erro.ler();
+        return erros.contains("cannot start the speech command");
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(relatou(), espera_ms);
     // Then the reader goes, and the next click's report meets a pipe that nobody reads.
     erro.fechar_leitura();
     xdotool({QStringLiteral("key"), QStringLiteral("space")});
