@@ -50,10 +50,15 @@ public:
 protected:
     bool eventFilter(QObject* objeto, QEvent* evento) override
     {
-        if (objeto != &campo || campo.isReadOnly()) {
+        // The field is asked nothing before the event is known to be one of these: it is also told of
+        // events while it is destroyed (losing the focus), when it is a QLineEdit no longer.
+        const QEvent::Type tipo = evento->type();
+        const bool vigiado = tipo == QEvent::KeyPress || tipo == QEvent::MouseButtonRelease ||
+                             tipo == QEvent::Drop || tipo == QEvent::ContextMenu;
+        if (objeto != &campo || !vigiado || campo.isReadOnly()) {
             return false;
         }
-        switch (evento->type()) {
+        switch (tipo) {
         case QEvent::KeyPress:
             return static_cast<QKeyEvent*>(evento)->matches(QKeySequence::Paste) && colar(QClipboard::Clipboard);
         case QEvent::MouseButtonRelease:

@@ -18,8 +18,10 @@
 #include <QFontMetrics>
 #include <QInputMethodEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScrollBar>
@@ -105,6 +107,7 @@ private slots:
     void sem_metodo_de_entrada_na_transcricao();
     void janela_maior_nao_muda_os_controles();
     void fechar_termina_com_estado_zero();
+    void destruir_com_o_menu_da_entrada_aberto();
 
     void fala_a_resposta_e_espera();
     void estado_de_falha_nao_muda_nada_data();
@@ -754,6 +757,26 @@ void TesteJanela::fechar_termina_com_estado_zero()
 {
     QMetaObject::invokeMethod(janela, &QWidget::close, Qt::QueuedConnection);
     QCOMPARE(QApplication::exec(), 0);
+}
+
+// The window goes with the focus in the entry field and its menu open, as when the person closes it
+// from the task bar: the field is told of its menu's going while it is destroyed, and what watches its
+// events must ask it nothing then (the sanitized build stops at once if it does).
+void TesteJanela::destruir_com_o_menu_da_entrada_aberto()
+{
+    QApplication::setActiveWindow(janela);
+    entrada->setFocus();
+    QTRY_VERIFY(entrada->hasFocus());
+    QTest::keyClicks(entrada, QStringLiteral("Ola"));
+    QContextMenuEvent pedido(QContextMenuEvent::Mouse, entrada->rect().center(),
+                             entrada->mapToGlobal(entrada->rect().center()));
+    QApplication::sendEvent(entrada, &pedido);
+    QTRY_VERIFY(qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr);
+    const QPointer<QWidget> menu = QApplication::activePopupWidget();
+    delete janela;
+    janela = nullptr;
+    QVERIFY(menu.isNull());
+    QCOMPARE(QApplication::activePopupWidget(), nullptr);
 }
 
 void TesteJanela::fala_a_resposta_e_espera()
