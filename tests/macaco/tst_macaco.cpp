@@ -27,9 +27,11 @@
 
 #include <dlfcn.h>
 #include <link.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <deque>
 #include <limits>
@@ -61,24 +63,56 @@ void mensagem_qt(QtMsgType tipo, const QMessageLogContext& /*contexto*/, const Q
     }
 }
 
-// Sanitizer reports go to the real standard error even while an event's own is being captured, so
-// that none is lost with the capture. Each sanitizer's runtime keeps its own report file, and each
-// loaded library is asked for the setter, which a sanitized build alone has.
-void relatorios_dos_sanitizers_em(int descritor)
+// Where the run is, for a sanitizer that ends it.
+quint64 semente_da_rodada = 0;
+qint64 evento_da_rodada = 0;
+QByteArray sem_da_rodada;
+const std::deque<QString>* ultimos_da_rodada = nullptr;
+
+// A sanitizer writes its report to standard error, which during an event is that event's capture, and
+// then ends the run before the capture is read: what the capture holds goes to the real standard error,
+// with the last events and how to replay them.
+void ao_morrer()
+{
+    struct stat erro {};
+    struct stat real {};
+    if (fstat(STDERR_FILENO, &erro) == 0 && fstat(erro_real, &real) == 0 &&
+        (erro.st_dev != real.st_dev || erro.st_ino != real.st_ino) && lseek(STDERR_FILENO, 0, SEEK_SET) == 0) {
+        std::array<char, 4096> bloco{};
+        ssize_t lido = 0;
+        while ((lido = read(STDERR_FILENO, bloco.data(), bloco.size())) > 0) {
+            [[maybe_unused]] const ssize_t escrito = write(erro_real, bloco.data(), size_t(lido));
+        }
+    }
+    dprintf(erro_real, "monkey: a sanitizer stopped the run at event %lld of seed %llu; the last events:\n",
+            static_cast<long long>(evento_da_rodada), static_cast<unsigned long long>(semente_da_rodada));
+    if (ultimos_da_rodada != nullptr) {
+        for (const QString& evento : *ultimos_da_rodada) {
+            dprintf(erro_real, "  %s\n", evento.toUtf8().constData());
+        }
+    }
+    dprintf(erro_real, "monkey: replay with: make monkey SEED=%llu MONKEY_EVENTS=%lld%s%s\n",
+            static_cast<unsigned long long>(semente_da_rodada), static_cast<long long>(evento_da_rodada),
+            sem_da_rodada.isEmpty() ? "" : " MONKEY_WITHOUT=", sem_da_rodada.constData());
+}
+
+// Each sanitizer's runtime keeps its own, and each loaded library is asked for the setter, which a
+// sanitized build alone has.
+void ao_morrer_pelos_sanitizers()
 {
     dl_iterate_phdr(
-        [](dl_phdr_info* info, size_t /*tamanho*/, void* dado) {
+        [](dl_phdr_info* info, size_t /*tamanho*/, void* /*dado*/) {
             if (void* biblioteca =
                     dlopen(info->dlpi_name[0] != 0 ? info->dlpi_name : nullptr, RTLD_LAZY | RTLD_NOLOAD)) {
-                using Definir = void (*)(void*);
-                if (auto definir = reinterpret_cast<Definir>(dlsym(biblioteca, "__sanitizer_set_report_fd"))) {
-                    definir(dado);
+                using Definir = void (*)(void (*)());
+                if (auto definir = reinterpret_cast<Definir>(dlsym(biblioteca, "__sanitizer_set_death_callback"))) {
+                    definir(ao_morrer);
                 }
                 dlclose(biblioteca);
             }
             return 0;
         },
-        reinterpret_cast<void*>(intptr_t(descritor)));  // NOLINT(performance-no-int-to-ptr)
+        nullptr);
 }
 
 }  // namespace
@@ -171,7 +205,10 @@ void TesteMacaco::tempestade_de_eventos()
     macaco.semear(semente, sem);
 
     erro_real = dup(STDERR_FILENO);
-    relatorios_dos_sanitizers_em(erro_real);
+    semente_da_rodada = semente;
+    sem_da_rodada = sem.join(u',').toUtf8();
+    ultimos_da_rodada = &ultimos;
+    ao_morrer_pelos_sanitizers();
     const QtMessageHandler anterior = qInstallMessageHandler(mensagem_qt);
 
     macaco.por_modo_de_fala(ModoFala::gravador, 0);
@@ -186,6 +223,7 @@ void TesteMacaco::tempestade_de_eventos()
     bool falhou = false;
     while (eventos_max > 0 ? numero < eventos_max : relogio.elapsed() < milissegundos) {
         ++numero;
+        evento_da_rodada = numero;
         ++na_janela;
         invariantes.novo_evento();
         QString descricao;
