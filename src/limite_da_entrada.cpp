@@ -53,8 +53,8 @@ protected:
         // The field is asked nothing before the event is known to be one of these: it is also told of
         // events while it is destroyed (losing the focus), when it is a QLineEdit no longer.
         const QEvent::Type tipo = evento->type();
-        const bool vigiado = tipo == QEvent::KeyPress || tipo == QEvent::MouseButtonRelease ||
-                             tipo == QEvent::Drop || tipo == QEvent::ContextMenu;
+        const bool vigiado = tipo == QEvent::KeyPress || tipo == QEvent::MouseButtonRelease || tipo == QEvent::Drop ||
+                             tipo == QEvent::ContextMenu;
         if (objeto != &campo || !vigiado || campo.isReadOnly()) {
             return false;
         }
