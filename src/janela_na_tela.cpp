@@ -31,7 +31,8 @@ bool caber_na_area(QWidget& janela, QPlainTextEdit& caixa, QLineEdit& campo, con
     const int borda_vertical = caixa_inteira.height() - altura_das_linhas(caixa, linhas);
     const int altura_livre = area.height() - altura_em_volta;
     int linhas_na_tela = linhas;
-    while (linhas_na_tela > 1 && altura_das_linhas(caixa, linhas_na_tela) + borda_vertical > altura_livre) {
+    while (caixa_inteira.height() > altura_livre && linhas_na_tela > 1 &&
+           altura_das_linhas(caixa, linhas_na_tela) + borda_vertical > altura_livre) {
         --linhas_na_tela;
     }
     const int altura =
