@@ -8,6 +8,7 @@
 
 #include "abertura_da_plataforma.h"
 #include "esquema_de_cores.h"
+#include "janela_na_tela.h"
 #include "leitura_da_transcricao.h"
 #include "limite_da_entrada.h"
 #include "ponte_de_acessibilidade.h"
@@ -164,6 +165,7 @@ void construir_janela()
     botao_processar->setFixedWidth(largura_botao(*botao_processar, colunas_botao));
     QObject::connect(botao_processar, &QPushButton::clicked, ao_clicar);
     linha->addWidget(botao_processar);
+    manter_na_tela(*janela, *caixa_mensagens, linhas_mensagens, *entrada);
 
     exibir_mensagem(QStringLiteral("Hi! I'm available to reply your qustions at any time!.\n"));
     // The greeting went in where the reading caret was; the caret goes back to the start, where reading

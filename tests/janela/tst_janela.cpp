@@ -17,6 +17,8 @@
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QInputMethodEvent>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
@@ -24,6 +26,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -32,6 +35,9 @@
 #include <QTextDocument>
 #include <QTextLayout>
 #include <QWheelEvent>
+#include <QWindow>
+
+#include <qpa/qplatformnativeinterface.h>
 
 #include <sys/wait.h>
 
@@ -114,6 +120,10 @@ private slots:
     void estado_de_falha_nao_muda_nada();
     void sem_comando_de_fala_a_janela_continua_data();
     void sem_comando_de_fala_a_janela_continua();
+
+    void cabe_em_cada_tela_data();
+    void cabe_em_cada_tela();
+    void segue_a_tela_que_muda_de_tamanho();
 };
 
 void TesteJanela::initTestCase()
@@ -860,6 +870,156 @@ void TesteJanela::sem_comando_de_fala_a_janela_continua()
     QVERIFY(janela->isVisible());
     QVERIFY(chamadas_gravadas(registro).isEmpty());
     QVERIFY(sem_processos_filhos());
+}
+
+namespace {
+
+// Qt's offscreen platform takes its screens from a configuration, given at start (tests/comum/tela_grande.json)
+// and changed here, as a desktop adds a screen or changes one. False where the platform offers no way to.
+bool configurar_telas(const QJsonArray& telas)
+{
+    QPlatformNativeInterface* interface = QGuiApplication::platformNativeInterface();
+    using Configurar = void (*)(const QJsonObject&, QPlatformNativeInterface*);
+    const auto configurar =
+        interface != nullptr ? reinterpret_cast<Configurar>(interface->nativeResourceForIntegration("setConfiguration"))
+                             : nullptr;
+    if (configurar == nullptr) {
+        return false;
+    }
+    configurar(QJsonObject{{QStringLiteral("screens"), telas}}, interface);
+    return true;
+}
+
+// A screen of `largura` x `altura` device pixels at `escala` device pixels to each of Qt's, at `x`.
+QJsonObject tela_de(const QString& nome, int x, int largura, int altura, double escala)
+{
+    return {
+        {QStringLiteral("name"), nome},         {QStringLiteral("x"), x},           {QStringLiteral("y"), 0},
+        {QStringLiteral("width"), largura},     {QStringLiteral("height"), altura}, {QStringLiteral("logicalDpi"), 96},
+        {QStringLiteral("logicalBaseDpi"), 96}, {QStringLiteral("dpr"), escala}};
+}
+
+const QJsonObject tela_grande = tela_de(QStringLiteral("grande"), 0, 3840, 2400, 1.0);
+
+QScreen* tela_chamada(const QString& nome)
+{
+    for (QScreen* tela : QGuiApplication::screens()) {
+        if (tela->name() == nome) {
+            return tela;
+        }
+    }
+    return nullptr;
+}
+
+// What is wrong with where the window is on `tela`, or nothing when the window with its frame lies
+// within the screen's available geometry, and the button within the screen.
+QString fora_da_tela(const QScreen& tela)
+{
+    const QRect disponivel = tela.availableGeometry();
+    if (!disponivel.contains(janela->frameGeometry())) {
+        return QStringLiteral("the window, framed, at %1,%2 %3x%4 on %5x%6")
+            .arg(janela->frameGeometry().x())
+            .arg(janela->frameGeometry().y())
+            .arg(janela->frameGeometry().width())
+            .arg(janela->frameGeometry().height())
+            .arg(disponivel.width())
+            .arg(disponivel.height());
+    }
+    const QRect botao(botao_processar->mapToGlobal(QPoint(0, 0)), botao_processar->size());
+    if (!tela.geometry().contains(botao)) {
+        return QStringLiteral("the button at %1,%2").arg(botao.x()).arg(botao.y());
+    }
+    return {};
+}
+
+// The transcript holds 21 lines: on view whole, 20 leave nothing to scroll, fewer leave some.
+int rolagem_com_21_linhas()
+{
+    while (caixa_mensagens->document()->lineCount() < 21) {
+        exibir_mensagem(QStringLiteral("x"));
+    }
+    return caixa_mensagens->verticalScrollBar()->maximum();
+}
+
+}  // namespace
+
+void TesteJanela::cabe_em_cada_tela_data()
+{
+    QTest::addColumn<int>("largura");
+    QTest::addColumn<int>("altura");
+    QTest::addColumn<double>("escala");
+    QTest::addColumn<bool>("todas_as_colunas");
+    QTest::addColumn<bool>("todas_as_linhas");
+    QTest::addColumn<bool>("campo_inteiro");
+
+    // Sizes in Qt's pixels: the offscreen platform, as Wayland does, gives a screen's scale beside them.
+    QTest::newRow("a big screen: nothing changes") << 1920 << 1200 << 1.0 << true << true << true;
+    // The entry row is the wider, by a few pixels: the transcript keeps its columns.
+    QTest::newRow("640x400 at twice the scale") << 320 << 200 << 2.0 << true << false << false;
+    QTest::newRow("narrow and tall") << 260 << 1200 << 1.0 << false << true << false;
+    QTest::newRow("wide and short") << 1600 << 240 << 1.0 << true << false << true;
+}
+
+// The window moved to another screen keeps within it, and on the big one again is as it was built.
+void TesteJanela::cabe_em_cada_tela()
+{
+    QFETCH(int, largura);
+    QFETCH(int, altura);
+    QFETCH(double, escala);
+    QFETCH(bool, todas_as_colunas);
+    QFETCH(bool, todas_as_linhas);
+    QFETCH(bool, campo_inteiro);
+
+    const QSize janela_inteira = janela->size();
+    const QSize caixa = caixa_mensagens->size();
+    const int campo = entrada->width();
+    const QSize botao = botao_processar->size();
+    const auto de_volta = qScopeGuard([] { configurar_telas({tela_grande}); });
+    QVERIFY(configurar_telas({tela_grande, tela_de(QStringLiteral("da linha"), 3840, largura, altura, escala)}));
+    QScreen* tela = tela_chamada(QStringLiteral("da linha"));
+    QVERIFY(tela != nullptr);
+    QCOMPARE(tela->devicePixelRatio(), escala);
+
+    janela->windowHandle()->setScreen(tela);
+    janela->move(tela->availableGeometry().topLeft());
+    QTRY_COMPARE(fora_da_tela(*tela), QString());
+    QCOMPARE(botao_processar->size(), botao);
+    QCOMPARE(caixa_mensagens->width() == caixa.width(), todas_as_colunas);
+    QCOMPARE(entrada->width() == campo, campo_inteiro);
+    QCOMPARE(caixa_mensagens->height() == caixa.height(), todas_as_linhas);
+    // Fewer lines on view leave more to scroll.
+    const int rolagem = rolagem_com_21_linhas();
+    QCOMPARE(rolagem == 1, todas_as_linhas);
+    QVERIFY(rolagem >= 1);
+
+    janela->windowHandle()->setScreen(tela_chamada(QStringLiteral("grande")));
+    janela->move(0, 0);
+    QTRY_COMPARE(caixa_mensagens->size(), caixa);
+    QCOMPARE(entrada->width(), campo);
+    QCOMPARE(janela->size(), janela_inteira);
+}
+
+// The screen the window is on shrinks below it, then grows back.
+void TesteJanela::segue_a_tela_que_muda_de_tamanho()
+{
+    const QSize caixa = caixa_mensagens->size();
+    const int campo = entrada->width();
+    const auto de_volta = qScopeGuard([] { configurar_telas({tela_grande}); });
+    QScreen* tela = tela_chamada(QStringLiteral("grande"));
+    QVERIFY(tela != nullptr);
+    janela->move(0, 0);
+
+    QVERIFY(configurar_telas({tela_de(QStringLiteral("grande"), 0, 300, 200, 1.0)}));
+    QTRY_COMPARE(tela->geometry().size(), QSize(300, 200));
+    QTRY_COMPARE(fora_da_tela(*tela), QString());
+    QVERIFY(caixa_mensagens->height() < caixa.height());
+    QVERIFY(entrada->width() < campo);
+
+    QVERIFY(configurar_telas({tela_grande}));
+    QTRY_COMPARE(tela->geometry().size(), QSize(3840, 2400));
+    QTRY_COMPARE(caixa_mensagens->size(), caixa);
+    QCOMPARE(entrada->width(), campo);
+    QCOMPARE(fora_da_tela(*tela), QString());
 }
 
 QTEST_MAIN(TesteJanela)

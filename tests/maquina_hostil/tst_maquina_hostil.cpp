@@ -11,6 +11,8 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRect>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -19,6 +21,11 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <memory>
+
+// After Qt's headers, whose names its macros would meet.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 
 namespace {
 
@@ -193,6 +200,9 @@ private slots:
     void erro_padrao_fechado_encerra_um_shell();
     void comando_de_fala_comeca_sem_ignorar_sigpipe();
     void say_sinais_ve_sigpipe_ignorado();
+
+    void cabe_numa_tela_pequena_data();
+    void cabe_numa_tela_pequena();
 };
 
 void TesteMaquinaHostil::initTestCase()
@@ -386,6 +396,164 @@ void TesteMaquinaHostil::say_sinais_ve_sigpipe_ignorado()
               {QStringLiteral("-c"), QStringLiteral("trap '' PIPE; exec \"$0\""), pasta_say + QStringLiteral("/say")});
     QVERIFY(say.waitForFinished(espera_ms));
     QCOMPARE(sigpipe_ignorado(registro), QStringLiteral("yes"));
+}
+
+namespace {
+
+using ConexaoX = std::unique_ptr<Display, decltype(&XCloseDisplay)>;
+
+// Whether a window manager has taken the screen, as it says on the root window.
+bool gerenciador_presente(Display* conexao)
+{
+    Atom tipo = 0;
+    int formato = 0;
+    unsigned long quantos = 0;
+    unsigned long resto = 0;
+    unsigned char* dados = nullptr;
+    XGetWindowProperty(conexao, DefaultRootWindow(conexao), XInternAtom(conexao, "_NET_SUPPORTING_WM_CHECK", False), 0,
+                       1, False, XA_WINDOW, &tipo, &formato, &quantos, &resto, &dados);
+    XFree(dados);
+    return quantos == 1;
+}
+
+// The window `id` on the screen, in the server's pixels, with the frame that the window manager put
+// around it; nothing while it has put none.
+QRect janela_emoldurada(Display* conexao, Window id)
+{
+    Atom tipo = 0;
+    int formato = 0;
+    unsigned long quantos = 0;
+    unsigned long resto = 0;
+    unsigned char* dados = nullptr;
+    XGetWindowProperty(conexao, id, XInternAtom(conexao, "_NET_FRAME_EXTENTS", False), 0, 4, False, XA_CARDINAL, &tipo,
+                       &formato, &quantos, &resto, &dados);
+    QMargins moldura;
+    if (quantos == 4) {
+        const auto* bordas = reinterpret_cast<const long*>(dados);
+        moldura = QMargins(int(bordas[0]), int(bordas[2]), int(bordas[1]), int(bordas[3]));
+    }
+    XFree(dados);
+    XWindowAttributes atributos{};
+    int x = 0;
+    int y = 0;
+    Window filho = 0;
+    if (quantos != 4 || XGetWindowAttributes(conexao, id, &atributos) == 0 ||
+        !XTranslateCoordinates(conexao, id, DefaultRootWindow(conexao), 0, 0, &x, &y, &filho)) {
+        return {};
+    }
+    return QRect(x, y, atributos.width, atributos.height).marginsAdded(moldura);
+}
+
+// The first place, going up the window's right edge from its bottom, where a click reaches "Enviar", as
+// the report of the speech command it cannot start says; nothing if no place on the screen does.
+QPoint onde_clicar_envia(const QRect& janela, const QRect& tela, QProcess& programa)
+{
+    const int x = qMin(janela.right(), tela.right()) - 12;
+    for (int y = qMin(janela.bottom(), tela.bottom()) - 2; y > janela.top(); y -= 4) {
+        xdotool({QStringLiteral("mousemove"), QString::number(x), QString::number(y), QStringLiteral("click"),
+                 QStringLiteral("1")});
+        QTest::qWait(50);
+        if (programa.readAllStandardError().contains("cannot start the speech command")) {
+            return {x, y};
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
+// The program on a 640x400 screen at 192 dpi, under a window manager: at either of the ways Qt takes twice
+// the scale from, it keeps within the screen, and a click at the button's place on it is a click on the
+// button. The control, a bare window whose message area is held at the program's 50 columns and 20 lines
+// at the default font (310x291 of Qt's pixels; the program's window was 648x666 pixels here), fails it.
+void TesteMaquinaHostil::cabe_numa_tela_pequena_data()
+{
+    QTest::addColumn<QString>("programa");
+    QTest::addColumn<QStringList>("argumentos");
+    QTest::addColumn<QStringList>("ambiente");
+    QTest::addColumn<QByteArray>("recursos");
+    QTest::addColumn<bool>("cabe");
+
+    const QString estilo = pasta.filePath(QStringLiteral("do-tamanho-de-antes.qss"));
+    QFile folha(estilo);
+    QVERIFY(folha.open(QIODevice::WriteOnly));
+    folha.write("QPlainTextEdit { min-width: 310px; min-height: 291px; }\n");
+    folha.close();
+
+    QTest::newRow("QT_SCALE_FACTOR=2") << QStringLiteral(OMBRELIX_PROGRAMA) << QStringList()
+                                       << QStringList{QStringLiteral("QT_SCALE_FACTOR=2")} << QByteArray() << true;
+    QTest::newRow("Xft.dpi 192") << QStringLiteral(OMBRELIX_PROGRAMA) << QStringList() << QStringList()
+                                 << QByteArray("Xft.dpi:\t192\n") << true;
+    QTest::newRow("the control: a bare window held at the size of before")
+        << QStringLiteral(JANELA_SIMPLES)
+        << QStringList{QStringLiteral("-stylesheet"), estilo, QStringLiteral("-qwindowtitle"),
+                       QStringLiteral("Quorvel AI - Kestrune")}
+        << QStringList{QStringLiteral("QT_SCALE_FACTOR=2")} << QByteArray() << false;
+}
+
+void TesteMaquinaHostil::cabe_numa_tela_pequena()
+{
+    QFETCH(QString, programa);
+    QFETCH(QStringList, argumentos);
+    QFETCH(QStringList, ambiente);
+    QFETCH(QByteArray, recursos);
+    QFETCH(bool, cabe);
+
+    // An X server of the row's own, which DISPLAY names until the row ends.
+    const QByteArray tela_da_suite = qgetenv("DISPLAY");
+    const pid_t servidor = iniciar_servidor_x(640, 400);
+    const auto fim = qScopeGuard([&] {
+        encerrar_servidor_x(servidor);
+        qputenv("DISPLAY", tela_da_suite);
+    });
+    QVERIFY(servidor != 0);
+    // The test's own connection, which also keeps the server from resetting, and its resources with it.
+    const ConexaoX conexao(XOpenDisplay(nullptr), XCloseDisplay);
+    QVERIFY(conexao != nullptr);
+    if (!recursos.isEmpty()) {
+        XChangeProperty(conexao.get(), DefaultRootWindow(conexao.get()), XA_RESOURCE_MANAGER, XA_STRING, 8,
+                        PropModeReplace, reinterpret_cast<const unsigned char*>(recursos.constData()),
+                        int(recursos.size()));
+        XSync(conexao.get(), False);
+    }
+    QProcess gerenciador;
+    gerenciador.start(QStringLiteral("openbox"), {});
+    QVERIFY2(gerenciador.waitForStarted(), "openbox is needed: scripts/install-deps installs it");
+    const auto sem_gerenciador = qScopeGuard([&] {
+        gerenciador.terminate();
+        gerenciador.waitForFinished();
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(gerenciador_presente(conexao.get()), espera_ms);
+
+    QTemporaryDir sem_say;
+    QVERIFY(sem_say.isValid());
+    QProcess janela_do_teste;
+    janela_do_teste.setProcessEnvironment(
+        ambiente_com(ambiente << QStringLiteral("PATH=") + sem_say.path() << QStringLiteral("QT_QPA_PLATFORM")));
+    iniciar(janela_do_teste, programa, argumentos);
+    const auto sem_programa = qScopeGuard([&] {
+        janela_do_teste.kill();
+        janela_do_teste.waitForFinished();
+    });
+    const QString janela = janela_mostrada();
+    QVERIFY(!janela.isEmpty());
+    const auto id = static_cast<Window>(janela.toULong());
+    const QRect tela(0, 0, 640, 400);
+    QTRY_VERIFY_WITH_TIMEOUT(!janela_emoldurada(conexao.get(), id).isEmpty(), espera_ms);
+
+    // The window sizes itself again once the frame is known; the control is given as long.
+    const auto dentro = [&] { return tela.contains(janela_emoldurada(conexao.get(), id)); };
+    const bool ficou_dentro = QTest::qWaitFor(dentro, 3000);
+    const QRect onde = janela_emoldurada(conexao.get(), id);
+    QVERIFY2(ficou_dentro == cabe, qPrintable(QStringLiteral("%1,%2 %3x%4 framed, on 640x400")
+                                                  .arg(onde.x())
+                                                  .arg(onde.y())
+                                                  .arg(onde.width())
+                                                  .arg(onde.height())));
+    if (cabe) {
+        const QPoint clique = onde_clicar_envia(onde, tela, janela_do_teste);
+        QVERIFY2(!clique.isNull(), "no click on the screen reached the button");
+    }
 }
 
 QTEST_GUILESS_MAIN(TesteMaquinaHostil)

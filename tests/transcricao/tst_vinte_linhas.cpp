@@ -199,7 +199,8 @@ int main(int argc, char* argv[])
 {
     pid_t servidor_x = 0;
     if (qgetenv("QT_QPA_PLATFORM") == "xcb") {
-        servidor_x = iniciar_servidor_x(2560, 1600);
+        // A screen that holds the window whole at 24 points and twice the scale: it keeps within a smaller one.
+        servidor_x = iniciar_servidor_x(3840, 2160);
         if (servidor_x == 0) {
             std::fputs("tst_vinte_linhas: Xvfb is needed, and did not start: scripts/install-deps installs it\n",
                        stderr);
