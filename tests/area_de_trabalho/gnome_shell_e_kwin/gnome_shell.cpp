@@ -144,8 +144,14 @@ void ConchaGnome::focar_janela()
                 .arg(em_javascript(titulo)),
             &erro);
     [&] { QVERIFY2(erro.isEmpty(), qPrintable(erro)); }();
+    // Keys go to the window only once the overview has gone and let go of the keyboard: while the shell
+    // is modal, or an actor of its own has the key focus, they go to the shell, though the window has
+    // the focus already.
     [&] {
-        QTRY_VERIFY_WITH_TIMEOUT(avaliar(QStringLiteral("Main.overview.visible")) == QJsonValue(false), espera_ms);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            avaliar(QStringLiteral(R"((() => !Main.overview.visible && (Main.modalCount ?? 0) === 0 &&
+            [null, global.stage].includes(global.stage.key_focus))())")) == QJsonValue(true),
+            espera_ms);
     }();
 }
 

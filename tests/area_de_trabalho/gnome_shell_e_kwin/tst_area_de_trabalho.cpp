@@ -195,14 +195,24 @@ class TesteAreaDeTrabalho : public QObject {
 
     // Sends a line as a person with the keyboard does: Tab from the message area, where the window opens
     // with the focus, or twice from the button, where sending leaves it, to the entry field; the line;
-    // Tab to the button and Space. Waits until the speech has started.
+    // Tab to the button and Space. Waits until the speech has started; where it does not, says at which
+    // step, with a screenshot of the window then.
     void enviar(const QString& texto, bool primeira) const
     {
         const int antes = sessao.chamadas(false);
         const QString tab = QStringLiteral("Tab");
         concha->teclar(primeira ? QStringList{tab} : QStringList{tab, tab}, texto);
         concha->teclar({tab, QStringLiteral("space")});
-        QTRY_COMPARE_WITH_TIMEOUT(sessao.chamadas(false), antes + 1, espera_ms);
+        if (!QTest::qWaitFor([&] { return sessao.chamadas(false) > antes; }, espera_ms)) {
+            const QString passos = primeira ? QStringLiteral("Tab") : QStringLiteral("Tab, Tab");
+            QFAIL(qPrintable(QStringLiteral("the speech command did not start within %1 s of the keys %2, \"%3\", "
+                                            "Tab and Space, after %4 speech commands; the window then: %5")
+                                 .arg(espera_ms / 1000)
+                                 .arg(passos, texto)
+                                 .arg(antes)
+                                 .arg(guardar(concha->capturar(), QStringLiteral("sem-fala-%1").arg(antes)))));
+        }
+        QCOMPARE(sessao.chamadas(false), antes + 1);
     }
 
     // Starts the row's shell at `escala_pedida`, in the dark scheme or not, and the program in it, with
