@@ -613,6 +613,8 @@ void TesteMaquinaHostil::barramento_mudo_nao_segura_a_janela()
         if (condicao == u"sessao tardia") {
             endereco_acessibilidade = iniciar_barramento(acessibilidade, sockets.filePath(QStringLiteral("a11y")));
             QVERIFY(!endereco_acessibilidade.isEmpty());
+            // The stand-in accessibility bus has no AT-SPI registry, which Qt 6.8 and later report in a line.
+            ambiente.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("qt.accessibility.atspi=false"));
         }
         QVERIFY(iniciar_ajudante(lancador, QStringLiteral(LANCADOR_DE_TESTE), {endereco_acessibilidade}, ambiente));
         if (condicao == u"sessao tardia") {
