@@ -6,10 +6,12 @@
 // answers.
 //
 // Qt connects to a bus and waits for the bus's answer to its greeting, with no time limit, in the main
-// thread: its accessibility bridge does so at the window's first accessibility event (Qt 6.4, 6.8 and
-// 6.11 alike), so the window never appears. Here the buses are asked first, by a process of their own,
-// for a couple of seconds at most; whatever does not answer is kept from Qt, the program says so in one
-// line, and what was left off is turned on once that bus answers.
+// thread, so the window never appears: on the session bus, Qt 6.4's and 6.11's accessibility bridge at
+// the window's first accessibility event, and Qt 6.8's desktop services already in QApplication's
+// constructor; on the accessibility bus, the bridge of all three, in the event loop, once the session bus
+// has named it. Here the buses are asked first, by a process of their own, for a couple of seconds at
+// most; whatever does not answer is kept from Qt, the program says so in one line, and what was left off
+// is turned on once that bus answers.
 #pragma once
 
 #include <functional>
