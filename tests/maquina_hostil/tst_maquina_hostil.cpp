@@ -10,6 +10,7 @@
 #include "servidor_x_de_teste.h"
 #include "textos.h"
 
+#include <QColor>
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -23,6 +24,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -30,6 +33,8 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <memory>
+#include <optional>
 
 namespace {
 
@@ -557,6 +562,33 @@ QStringList janelas_lidas(const QString& endereco)
     return janelas;
 }
 
+// Whether the window's own background, in its bottom right corner below the rows, is drawn dark, or
+// nothing while it is not drawn in a light or dark colour yet.
+std::optional<bool> fundo_escuro(const QString& janela)
+{
+    const std::unique_ptr<Display, decltype(&XCloseDisplay)> tela(XOpenDisplay(nullptr), XCloseDisplay);
+    XWindowAttributes atributos{};
+    if (tela == nullptr || XGetWindowAttributes(tela.get(), janela.toULong(), &atributos) == 0) {
+        return std::nullopt;
+    }
+    XImage* imagem =
+        XGetImage(tela.get(), janela.toULong(), atributos.width - 2, atributos.height - 2, 1, 1, AllPlanes, ZPixmap);
+    if (imagem == nullptr) {
+        return std::nullopt;
+    }
+    const unsigned long pixel = XGetPixel(imagem, 0, 0);
+    XDestroyImage(imagem);
+    const int luz = QColor::fromRgb(static_cast<QRgb>(pixel)).lightness();
+    // Unpainted, an X window is black; Qt's dark palette paints it at 50 of 255, its light one near white.
+    if (luz > 150) {
+        return false;
+    }
+    if (luz > 20 && luz < 100) {
+        return true;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 // A session bus, or the accessibility bus it names, that takes connections and never answers, or answers
@@ -599,6 +631,7 @@ void TesteMaquinaHostil::barramento_mudo_nao_segura_a_janela()
     Ajudante acessibilidade;
     Ajudante lancador;
     Ajudante tardia;
+    Ajudante portal;
     QString endereco_acessibilidade;
     const QString atrasada = sockets.filePath(QStringLiteral("tardia"));
     const QStringList argumentos_da_tardia{atrasada, sockets.filePath(QStringLiteral("sessao")),
@@ -617,6 +650,8 @@ void TesteMaquinaHostil::barramento_mudo_nao_segura_a_janela()
             ambiente.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("qt.accessibility.atspi=false"));
         }
         QVERIFY(iniciar_ajudante(lancador, QStringLiteral(LANCADOR_DE_TESTE), {endereco_acessibilidade}, ambiente));
+        // The desktop prefers dark, which the window learns from the portal where Qt has colour schemes.
+        QVERIFY(iniciar_ajudante(portal, QStringLiteral(PORTAL_DE_TESTE), {QStringLiteral("1")}, ambiente));
         if (condicao == u"sessao tardia") {
             QVERIFY(iniciar_ajudante(tardia, QStringLiteral(SESSAO_TARDIA), argumentos_da_tardia, ambiente));
             ambiente.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=") + atrasada);
@@ -647,12 +682,19 @@ void TesteMaquinaHostil::barramento_mudo_nao_segura_a_janela()
     QVERIFY2(!janela.isEmpty(), qPrintable(QStringLiteral("no window within %1 ms").arg(limite_da_janela_ms)));
     qInfo("window shown after %lld ms", desde.elapsed());
 
+    // Where the session bus answers, the portal's dark scheme is applied at once; where it answers late,
+    // only once it does. Qt 6.4 has no colour schemes, and the window keeps its light palette.
+    constexpr bool portal_usado = QT_VERSION >= QT_VERSION_CHECK(6, 5, 0);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        fundo_escuro(janela),
+        std::optional<bool>(portal_usado && condicao != u"sessao tardia" && condicao != u"sessao muda"), espera_ms);
     if (condicao == u"sessao tardia") {
         // Not read before the bus answers, and read once it does.
         QVERIFY(!janelas_lidas(endereco_acessibilidade).contains(u"Quorvel AI - Kestrune"));
         QTRY_VERIFY_WITH_TIMEOUT(janelas_lidas(endereco_acessibilidade).contains(u"Quorvel AI - Kestrune"),
                                  atraso_da_sessao_s * 1000 + espera_ms);
         qInfo("read on the accessibility bus after %lld ms", desde.elapsed());
+        QTRY_COMPARE_WITH_TIMEOUT(fundo_escuro(janela), std::optional<bool>(portal_usado), espera_ms);
     }
 
     // The transcript works: a line typed and sent gets its reply, spoken.
