@@ -121,6 +121,14 @@ bool status_ligado(const QDBusConnection& sessao, const QString& propriedade)
         std::_Exit(0);
     }
     dizer("sessao");
+    // An accessibility bus named in the environment is the one Qt's bridge takes, counted enabled.
+    if (const QString dado = qEnvironmentVariable("AT_SPI_BUS_ADDRESS"); !dado.isEmpty()) {
+        dizer("acessibilidade " + dado.toUtf8());
+        const QDBusConnection acessibilidade =
+            QDBusConnection::connectToBus(dado, QStringLiteral("ombrelix_sonda_acessibilidade"));
+        dizer(acessibilidade.isConnected() ? "acessibilidade_respondeu ligada" : "sem_acessibilidade");
+        std::_Exit(0);
+    }
     const QDBusReply<bool> registrado = sessao.interface()->isServiceRegistered(servico_acessibilidade);
     const QDBusMessage resposta =
         registrado.isValid() && registrado.value()
