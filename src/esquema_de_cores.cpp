@@ -4,6 +4,8 @@
 
 #include "esquema_de_cores.h"
 
+#include "barramento_mudo.h"
+
 #include <QApplication>
 #include <QPalette>
 #include <QStyleHints>
@@ -17,7 +19,6 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusVariant>
-#include <QFileInfo>
 #endif
 
 #include <functional>
@@ -90,34 +91,24 @@ private:
     std::function<void(const QObject*)> ao_mudar;
 };
 
-ouvinte_do_portal* ouvir_o_portal(QWidget& janela, std::function<void(const QObject*)> ao_mudar)
+// Listens on `sessao` for the portal's changes of scheme, and asks it the scheme once.
+void ouvir_o_portal(const QDBusConnection& sessao, ouvinte_do_portal& ouvinte)
 {
-    // Only a session's own bus: with none, libdbus would start one of its own through dbus-launch where
-    // there is an X display, and leave it running.
-    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") &&
-        !QFileInfo::exists(qEnvironmentVariable("XDG_RUNTIME_DIR") + QStringLiteral("/bus"))) {
-        return nullptr;
-    }
-    QDBusConnection sessao = QDBusConnection::sessionBus();
-    if (!sessao.isConnected()) {
-        return nullptr;
-    }
-    auto* ouvinte = new ouvinte_do_portal(&janela, std::move(ao_mudar));
-    sessao.connect(servico_portal, caminho_portal, interface_configuracoes, QStringLiteral("SettingChanged"), ouvinte,
-                   SLOT(mudou(QString, QString, QDBusVariant)));
+    QDBusConnection conexao = sessao;
+    conexao.connect(servico_portal, caminho_portal, interface_configuracoes, QStringLiteral("SettingChanged"), &ouvinte,
+                    SLOT(mudou(QString, QString, QDBusVariant)));
     QDBusMessage pedido =
         QDBusMessage::createMethodCall(servico_portal, caminho_portal, interface_configuracoes, QStringLiteral("Read"));
     pedido << espaco_aparencia << chave_esquema;
     // Answered while the event loop runs, so that a desktop with no portal does not hold up the start.
-    auto* resposta = new QDBusPendingCallWatcher(sessao.asyncCall(pedido), ouvinte);
-    QObject::connect(resposta, &QDBusPendingCallWatcher::finished, ouvinte, [ouvinte](QDBusPendingCallWatcher* r) {
+    auto* resposta = new QDBusPendingCallWatcher(conexao.asyncCall(pedido), &ouvinte);
+    QObject::connect(resposta, &QDBusPendingCallWatcher::finished, &ouvinte, [&ouvinte](QDBusPendingCallWatcher* r) {
         const QDBusPendingReply<QDBusVariant> valor = *r;
         if (valor.isValid()) {
-            ouvinte->mudar(esquema_do_portal(valor.value().variant()));
+            ouvinte.mudar(esquema_do_portal(valor.value().variant()));
         }
         r->deleteLater();
     });
-    return ouvinte;
 }
 
 #endif
@@ -150,8 +141,11 @@ void seguir_esquema_de_cores(QWidget& janela)
 {
     const QObject* portal = nullptr;
 #ifdef OMBRELIX_PORTAL
-    // The listener is the window's child: it lives as long as the window it calls back for.
-    portal = ouvir_o_portal(janela, [&janela](const QObject* ouvinte) { aplicar(janela, ouvinte); });
+    // The listener is the window's child: it lives as long as the window it calls back for. It hears the
+    // portal once the session bus answers, which is at once where the bus works.
+    auto* ouvinte = new ouvinte_do_portal(&janela, [&janela](const QObject* o) { aplicar(janela, o); });
+    quando_a_sessao_responder(*ouvinte, [ouvinte](const QDBusConnection& sessao) { ouvir_o_portal(sessao, *ouvinte); });
+    portal = ouvinte;
 #endif
     aplicar(janela, portal);
     QObject::connect(QGuiApplication::styleHints(), &QStyleHints::colorSchemeChanged, &janela,

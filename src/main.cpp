@@ -7,6 +7,7 @@
 #include "main.h"
 
 #include "abertura_da_plataforma.h"
+#include "barramento_mudo.h"
 #include "esquema_de_cores.h"
 #include "janela_na_tela.h"
 #include "leitura_da_transcricao.h"
@@ -188,9 +189,12 @@ int main(int argc, char* argv[])
     // What happens to the standard streams never ends the program: a report to a pipe whose reader has
     // gone is lost, and the click that made it goes on. The speech command starts with the default.
     std::signal(SIGPIPE, SIG_IGN);
+    // Before Qt touches a bus: one that does not answer would hold up the window for good.
+    sondar_os_barramentos();
     segurar_avisos_da_plataforma();
     QApplication aplicacao(argc, argv);
     soltar_avisos_da_plataforma();
+    vigiar_os_barramentos();
     // Qt shows boxes for every character when the system has no font at all, and says nothing of it.
     if (QFontInfo(QApplication::font()).family().isEmpty()) {
         std::cerr << "ombrelix: no font found, so the window's text cannot be drawn: install one, such as the "
