@@ -10,16 +10,22 @@
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QAccessibleTextInterface>
+#include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
+
+#include <memory>
 
 namespace {
 
@@ -52,6 +58,68 @@ QList<int> inicios_de_linha()
         }
     }
     return inicios;
+}
+
+// How many pixels in the box, given in the widget's coordinates, are painted in the colour of its text
+// rather than that of its background.
+int pixels_de_tinta(QWidget& widget, const QRect& caixa)
+{
+    const QImage imagem = widget.grab().toImage();
+    const QColor tinta = widget.palette().color(QPalette::Text);
+    const QColor fundo = widget.palette().color(QPalette::Base);
+    const auto distancia = [](QColor a, QColor b) {
+        return qAbs(a.red() - b.red()) + qAbs(a.green() - b.green()) + qAbs(a.blue() - b.blue());
+    };
+    int pixels = 0;
+    for (int y = caixa.top(); y <= caixa.bottom(); ++y) {
+        for (int x = caixa.left(); x <= caixa.right(); ++x) {
+            if (imagem.rect().contains(x, y)) {
+                const QColor cor = imagem.pixelColor(x, y);
+                pixels += distancia(cor, tinta) < distancia(cor, fundo) ? 1 : 0;
+            }
+        }
+    }
+    return pixels;
+}
+
+// What is wrong with the box at the caret after the last character, or nothing: it must be the caret as
+// the widget paints it, as wide, on the caret's row at the caret's place, and right after the last
+// character (or on the row below it, after a line break). `caret` is the widget's own rectangle around
+// the caret, on the screen; `anterior` the last character's box; `pintura` the widget the text is painted
+// on.
+QString defeito_da_caixa_do_cursor(const QRect& caixa, const QRect& caret, const QRect& anterior, int largura,
+                                   QWidget& pintura)
+{
+    const auto descrever = [&](const QString& defeito) {
+        QString texto;
+        QDebug(&texto) << defeito << "box" << caixa << "caret" << caret << "last character" << anterior;
+        return texto;
+    };
+    if (caixa.isEmpty()) {
+        return descrever(QStringLiteral("empty"));
+    }
+    if (caixa.width() != largura) {
+        return descrever(QStringLiteral("not as wide as the caret, %1 pixels").arg(largura));
+    }
+    if (caixa.top() != caret.top() || caixa.left() < caret.left() || caixa.right() > caret.right()) {
+        return descrever(QStringLiteral("not where the caret is"));
+    }
+    if (!anterior.isEmpty()) {
+        const bool ao_lado = caixa.top() == anterior.top() && qAbs(caixa.left() - (anterior.right() + 1)) <= 1;
+        const bool abaixo = qAbs(caixa.top() - (anterior.bottom() + 1)) <= 1;
+        if (!ao_lado && !abaixo) {
+            return descrever(QStringLiteral("neither right after the last character nor on the row below it"));
+        }
+    }
+    // The caret is painted in the box, down most of its height, and nothing is painted right after it.
+    const QRect na_pintura(pintura.mapFromGlobal(caixa.topLeft()), caixa.size());
+    if (pixels_de_tinta(pintura, na_pintura) < largura * (caixa.height() - 4)) {
+        return descrever(QStringLiteral("no caret painted in it"));
+    }
+    if (pixels_de_tinta(pintura, na_pintura.translated(largura + 1, 0)) != 0) {
+        return descrever(QStringLiteral("something painted right after it"));
+    }
+    return {};
 }
 
 }  // namespace
@@ -96,6 +164,10 @@ private slots:
     void frase_a_frase();
     void cada_caractere_onde_se_pinta_data();
     void cada_caractere_onde_se_pinta();
+    void o_cursor_depois_do_ultimo_caractere_tem_caixa_data();
+    void o_cursor_depois_do_ultimo_caractere_tem_caixa();
+    void so_o_fim_tem_caixa_sem_caractere_data();
+    void so_o_fim_tem_caixa_sem_caractere();
 };
 
 void TesteAcessibilidade::cada_controle_tem_nome_e_papel_data()
@@ -362,6 +434,137 @@ void TesteAcessibilidade::cada_caractere_onde_se_pinta()
         }
         caixas.append(caractere);
     }
+}
+
+void TesteAcessibilidade::o_cursor_depois_do_ultimo_caractere_tem_caixa_data()
+{
+    QTest::addColumn<QByteArray>("controle");  // "message area", "entry field", or a line edit of Qt's own
+    QTest::addColumn<QString>("texto");        // the message shown, or the text typed
+    QTest::addColumn<bool>("com_caixa");
+
+    QTest::newRow("message area at its end") << QByteArray("message area") << QString() << true;
+    QTest::newRow("message area after a wrapped last line")
+        << QByteArray("message area") << QStringLiteral("Ombrelix: ") + textos::resposta_padrao << true;
+    // Qt's own line edit gives no box there: the check tells it.
+    QTest::newRow("line edit of Qt's own, caret at the end")
+        << QByteArray("line edit") << QStringLiteral("tell me more") << false;
+}
+
+// A magnifier follows the caret by the box of the character at it; at the end of the text, where a person
+// types, that box is the caret itself, as the widget paints it.
+void TesteAcessibilidade::o_cursor_depois_do_ultimo_caractere_tem_caixa()
+{
+    QFETCH(QByteArray, controle);
+    QFETCH(QString, texto);
+    QFETCH(bool, com_caixa);
+
+    // An unblinking caret, painted whenever the widget is grabbed.
+    const int piscar = QApplication::cursorFlashTime();
+    QApplication::setCursorFlashTime(0);
+    const auto devolver = qScopeGuard([piscar] { QApplication::setCursorFlashTime(piscar); });
+    std::unique_ptr<QLineEdit> de_qt;
+    QWidget* widget = nullptr;
+    QWidget* pintura = nullptr;
+    QRect caret;
+    int largura = 0;
+    if (controle == "message area") {
+        if (!texto.isEmpty()) {
+            exibir_mensagem(texto);
+        }
+        caixa_mensagens->setFocus();
+        QTest::keySequence(caixa_mensagens, QKeySequence(Qt::CTRL | Qt::Key_End));
+        widget = caixa_mensagens;
+        pintura = caixa_mensagens->viewport();
+        caret =
+            QRect(pintura->mapToGlobal(caixa_mensagens->cursorRect().topLeft()), caixa_mensagens->cursorRect().size());
+        largura = caixa_mensagens->cursorWidth();
+    } else {
+        QLineEdit* campo = entrada;
+        if (controle == "line edit") {
+            de_qt = std::make_unique<QLineEdit>();
+            de_qt->show();
+            QVERIFY(QTest::qWaitForWindowExposed(de_qt.get()));
+            campo = de_qt.get();
+        }
+        campo->activateWindow();
+        campo->setFocus();
+        QTest::keyClicks(campo, texto);
+        QCOMPARE(campo->cursorPosition(), texto.size());
+        // The field scrolls its text to the caret as it paints, which it does before anyone reads it.
+        campo->repaint();
+        widget = pintura = campo;
+        const QRect retangulo = campo->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+        caret = QRect(campo->mapToGlobal(retangulo.topLeft()), retangulo.size());
+        QStyleOptionFrame opcao;
+        opcao.initFrom(campo);
+        largura = campo->style()->pixelMetric(QStyle::PM_TextCursorWidth, &opcao, campo);
+    }
+
+    QAccessibleInterface* interface = QAccessible::queryAccessibleInterface(widget);
+    QAccessibleTextInterface* leitura = interface != nullptr ? interface->textInterface() : nullptr;
+    if (leitura == nullptr) {
+        QFAIL("the control offers no text");
+    }
+    const int fim = leitura->characterCount();
+    QCOMPARE(leitura->cursorPosition(), fim);
+    const QRect anterior = fim > 0 ? leitura->characterRect(fim - 1) : QRect();
+    const QString defeito = defeito_da_caixa_do_cursor(leitura->characterRect(fim), caret, anterior, largura, *pintura);
+    if (com_caixa) {
+        QVERIFY2(defeito.isEmpty(), qPrintable(defeito));
+    } else {
+        QVERIFY2(!defeito.isEmpty(), "Qt's own line edit has a box past its last character");
+    }
+}
+
+void TesteAcessibilidade::so_o_fim_tem_caixa_sem_caractere_data()
+{
+    QTest::addColumn<QByteArray>("controle");
+    QTest::addColumn<int>("posicao");  // counted from the start, or from past the last character when negative
+
+    QTest::newRow("message area, beyond the end") << QByteArray("message area") << 0;
+    QTest::newRow("message area, before the start") << QByteArray("message area") << -0x7fff;
+}
+
+// Before the end, a character's box is where its glyphs are painted, from the caret's place before it to
+// the caret's place after it, on the caret's row; past the end and before the start there is no box.
+void TesteAcessibilidade::so_o_fim_tem_caixa_sem_caractere()
+{
+    QFETCH(QByteArray, controle);
+    QFETCH(int, posicao);
+
+    const QString texto = QStringLiteral("tell me more");
+    QWidget* widget = caixa_mensagens;
+    QWidget* pintura = caixa_mensagens->viewport();
+    if (controle == "entry field") {
+        entrada->setFocus();
+        QTest::keyClicks(entrada, texto);
+        widget = pintura = entrada;
+    }
+    QAccessibleInterface* interface = QAccessible::queryAccessibleInterface(widget);
+    QAccessibleTextInterface* leitura = interface != nullptr ? interface->textInterface() : nullptr;
+    if (leitura == nullptr) {
+        QFAIL("the control offers no text");
+    }
+    const int fim = leitura->characterCount();
+    if (posicao == 0 || posicao == -0x7fff) {
+        QCOMPARE(leitura->characterRect(posicao == 0 ? fim + 1 : -1), QRect());
+        return;
+    }
+    const int caractere = posicao > 0 ? posicao : fim + 1 + posicao;
+    const QRect caixa = leitura->characterRect(caractere);
+    QVERIFY(caixa.width() > 1 && caixa.height() > 1);
+    QVERIFY(pixels_de_tinta(*pintura, QRect(pintura->mapFromGlobal(caixa.topLeft()), caixa.size())) > 0);
+    QCOMPARE(leitura->offsetAtPoint(caixa.center()), caractere);
+    // The caret before the character stands at the box's left edge, on its row.
+    leitura->setCursorPosition(caractere);
+    QRect caret = entrada->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    caret.moveTopLeft(entrada->mapToGlobal(caret.topLeft()));
+    QString caixas;
+    QDebug(&caixas) << "box" << caixa << "caret" << caret;
+    QVERIFY2(caret.left() <= caixa.left() && caixa.left() <= caret.right() && caret.top() == caixa.top(),
+             qPrintable(caixas));
+    // The next box starts where this one ends.
+    QCOMPARE(leitura->characterRect(caractere + 1).left(), caixa.right() + 1);
 }
 
 QTEST_MAIN(TesteAcessibilidade)
