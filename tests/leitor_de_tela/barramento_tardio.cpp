@@ -12,8 +12,9 @@
 // and org.a11y.Status (a screen reader is on) on its own session bus, and prints one line. The name
 // org.a11y.Bus becomes its own, and the programs that watch for it are told, only once a line comes on
 // standard input.
+#include "lancador_de_acessibilidade.h"
+
 #include <QCoreApplication>
-#include <QDBusAbstractAdaptor>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QSocketNotifier>
@@ -21,34 +22,6 @@
 #include <unistd.h>
 
 #include <iostream>
-#include <utility>
-
-class EnderecoDoBarramento : public QDBusAbstractAdaptor {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.a11y.Bus")
-
-public:
-    EnderecoDoBarramento(QObject* dono, QString endereco) : QDBusAbstractAdaptor(dono), endereco(std::move(endereco)) {}
-
-public slots:
-    QString GetAddress() const { return endereco; }
-
-private:
-    QString endereco;
-};
-
-class EstadoDaAcessibilidade : public QDBusAbstractAdaptor {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.a11y.Status")
-    Q_PROPERTY(bool IsEnabled READ ligado WRITE mudar)
-    Q_PROPERTY(bool ScreenReaderEnabled READ ligado WRITE mudar)
-
-public:
-    explicit EstadoDaAcessibilidade(QObject* dono) : QDBusAbstractAdaptor(dono) {}
-
-    bool ligado() const { return true; }
-    void mudar(bool /*pedido*/) {}
-};
 
 int main(int argc, char* argv[])
 {
@@ -67,10 +40,8 @@ int main(int argc, char* argv[])
     }
 
     QObject barramento;
-    new EnderecoDoBarramento(&barramento, resposta.arguments().constFirst().toString());
-    new EstadoDaAcessibilidade(&barramento);
     QDBusConnection proprio = QDBusConnection::sessionBus();
-    if (!proprio.registerObject(QStringLiteral("/org/a11y/bus"), &barramento, QDBusConnection::ExportAdaptors)) {
+    if (!exportar_lancador(proprio, barramento, resposta.arguments().constFirst().toString())) {
         std::cerr << "barramento_tardio: " << qPrintable(proprio.lastError().message()) << '\n';
         return 1;
     }
@@ -88,5 +59,3 @@ int main(int argc, char* argv[])
     });
     return QCoreApplication::exec();
 }
-
-#include "barramento_tardio.moc"

@@ -9,40 +9,13 @@
 //
 // It serves org.a11y.Bus (GetAddress) and org.a11y.Status (a screen reader is on) on the session bus that
 // DBUS_SESSION_BUS_ADDRESS names, takes the name org.a11y.Bus and prints one line.
+#include "lancador_de_acessibilidade.h"
+
 #include <QCoreApplication>
-#include <QDBusAbstractAdaptor>
 #include <QDBusConnection>
 #include <QDBusError>
 
 #include <iostream>
-#include <utility>
-
-class EnderecoDoBarramento : public QDBusAbstractAdaptor {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.a11y.Bus")
-
-public:
-    EnderecoDoBarramento(QObject* dono, QString endereco) : QDBusAbstractAdaptor(dono), endereco(std::move(endereco)) {}
-
-public slots:
-    QString GetAddress() const { return endereco; }
-
-private:
-    QString endereco;
-};
-
-class EstadoDaAcessibilidade : public QDBusAbstractAdaptor {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.a11y.Status")
-    Q_PROPERTY(bool IsEnabled READ ligado WRITE mudar)
-    Q_PROPERTY(bool ScreenReaderEnabled READ ligado WRITE mudar)
-
-public:
-    explicit EstadoDaAcessibilidade(QObject* dono) : QDBusAbstractAdaptor(dono) {}
-
-    bool ligado() const { return true; }
-    void mudar(bool /*pedido*/) {}
-};
 
 int main(int argc, char* argv[])
 {
@@ -52,10 +25,8 @@ int main(int argc, char* argv[])
         return 2;
     }
     QObject barramento;
-    new EnderecoDoBarramento(&barramento, QString::fromLocal8Bit(argv[1]));
-    new EstadoDaAcessibilidade(&barramento);
     QDBusConnection sessao = QDBusConnection::sessionBus();
-    if (!sessao.registerObject(QStringLiteral("/org/a11y/bus"), &barramento, QDBusConnection::ExportAdaptors) ||
+    if (!exportar_lancador(sessao, barramento, QString::fromLocal8Bit(argv[1])) ||
         !sessao.registerService(QStringLiteral("org.a11y.Bus"))) {
         std::cerr << "lancador_de_teste: " << qPrintable(sessao.lastError().message()) << '\n';
         return 1;
@@ -63,5 +34,3 @@ int main(int argc, char* argv[])
     std::cout << "serving\n" << std::flush;
     return QCoreApplication::exec();
 }
-
-#include "lancador_de_teste.moc"
