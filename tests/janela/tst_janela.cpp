@@ -774,7 +774,8 @@ void TesteJanela::fechar_termina_com_estado_zero()
 // events must ask it nothing then (the sanitized build stops at once if it does).
 void TesteJanela::destruir_com_o_menu_da_entrada_aberto()
 {
-    QApplication::setActiveWindow(janela);
+    janela->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(janela));
     entrada->setFocus();
     QTRY_VERIFY(entrada->hasFocus());
     QTest::keyClicks(entrada, QStringLiteral("Ola"));

@@ -74,8 +74,8 @@ const std::deque<QString>* ultimos_da_rodada = nullptr;
 // with the last events and how to replay them.
 void ao_morrer()
 {
-    struct stat erro {};
-    struct stat real {};
+    struct stat erro = {};
+    struct stat real = {};
     if (fstat(STDERR_FILENO, &erro) == 0 && fstat(erro_real, &real) == 0 &&
         (erro.st_dev != real.st_dev || erro.st_ino != real.st_ino) && lseek(STDERR_FILENO, 0, SEEK_SET) == 0) {
         std::array<char, 4096> bloco{};
