@@ -480,11 +480,13 @@ QPoint onde_clicar_envia(const QRect& janela, const QRect& tela, QProcess& progr
 }  // namespace
 
 // A bus that does not answer holds up the window no longer than the program's own wait of two seconds and
-// Qt's start; the rest is room for a loaded machine. A guard, not a measure of speed.
-constexpr int limite_da_janela_ms = 8000;
+// Qt's start; the rest is room for a loaded machine, such as CI's two lanes building and testing side by
+// side on two cores, where 8 s were once missed. A guard, not a measure of speed: a bare Qt window under a
+// bus that never answers never closes at all.
+constexpr int limite_da_janela_ms = 15000;
 // The bus that answers late does so well after that limit, so that the control, which waits for it, is seen
 // to miss the limit.
-constexpr int atraso_da_sessao_s = 12;
+constexpr int atraso_da_sessao_s = 25;
 
 namespace {
 
