@@ -9,6 +9,7 @@
 #include "anuncio_das_insercoes.h"
 
 #include "pintura_das_insercoes.h"
+#include "soltura_das_disposicoes.h"
 
 #include <QAccessible>
 #include <QPlainTextEdit>
@@ -32,6 +33,7 @@ void acrescentar_ao_fim(QPlainTextEdit& caixa, const QString& texto)
     QTextDocument& documento = *caixa.document();
     const int inicio = documento.characterCount() - 1;
     inserir_no_fim(caixa, texto);
+    soltar_disposicoes_fora_da_vista(caixa);
     // Told only now that the lines are laid out, and as the accessible text reads them back.
     QAccessibleInterface* leitura = QAccessible::queryAccessibleInterface(&caixa);
     if (leitura != nullptr && leitura->textInterface() != nullptr) {
