@@ -321,7 +321,7 @@ void troca_com_ponte(benchmark::State& estado)
         antes = QAccessible::installUpdateHandler(ouvir_como_um_leitor);
     }
     abrir_com_linhas(int(estado.range(0)));
-    for (auto _ : estado) {
+    while (estado.KeepRunning()) {
         exibir_mensagem(linha_usuario);
         exibir_mensagem(linha_resposta);
         QApplication::processEvents();
