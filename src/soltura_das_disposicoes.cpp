@@ -15,6 +15,8 @@
 
 #include <QtGui/private/qtextdocument_p.h>
 
+#include <algorithm>
+
 namespace {
 
 // Where the document keeps the paragraph's layout, made the first time that anything asks for it.
