@@ -4,13 +4,14 @@
 
 // What the transcript keeps and repaints as exchanges fill it: a paragraph far from what the view shows
 // keeps no layout, and is laid out again the same when it is asked for; the scroll range is that of the
-// transcript laid out whole; and an exchange repaints the view's lines only where it shows the new ones.
+// transcript laid out whole; and an exchange repaints the view only where it shows the new lines.
 #include "main.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QAccessible>
 #include <QAccessibleTextInterface>
 #include <QApplication>
+#include <QLineEdit>
 #include <QPaintEvent>
 #include <QPlainTextEdit>
 #include <QScrollBar>
@@ -205,7 +206,10 @@ void TesteCustoDaTranscricao::so_se_pinta_onde_se_ve_a_troca()
     if (ao_fim) {
         barra.setValue(barra.maximum());
     }
+    // Where the line is typed before Enviar is clicked.
+    entrada->setFocus();
     QApplication::processEvents();
+    QVERIFY(entrada->hasFocus());
     const int topo_da_troca = caixa_mensagens->cursorRect(QTextCursor(caixa_mensagens->document()->lastBlock())).top();
 
     Pinturas pinturas;
@@ -215,12 +219,10 @@ void TesteCustoDaTranscricao::so_se_pinta_onde_se_ve_a_troca()
     caixa_mensagens->viewport()->removeEventFilter(&pinturas);
 
     QCOMPARE(barra.value(), antes);
-    // The switch out of read-only and back, around each insertion, repaints the caret where it stands, with
-    // the direction marks that Qt draws beside it; the lines are painted again only where the new ones go.
-    const QRegion linhas = pinturas.pintado.subtracted(caixa_mensagens->cursorRect().adjusted(-5, -1, 5, 1));
-    QCOMPARE(!linhas.isEmpty(), pinta);
+    QCOMPARE(!pinturas.pintado.isEmpty(), pinta);
     if (pinta) {
-        QCOMPARE(linhas.boundingRect().top(), topo_da_troca);
+        // What lies above the new lines stays as it was painted.
+        QCOMPARE(pinturas.pintado.boundingRect().top(), topo_da_troca);
     }
 }
 
