@@ -97,7 +97,8 @@ deb-check:
 
 # Figures of speed and memory, under an X server of its own, and the speech command's first sound through
 # a sound server of its own. BENCH_FILTER, a regular expression, measures only the benchmarks it names,
-# and not the start-up: make bench BENCH_FILTER=disposicao, or BENCH_FILTER=first_sound
+# and not the start-up: make bench BENCH_FILTER=disposicao, or BENCH_FILTER=first_sound, or BENCH_FILTER=tk
+# for the transcript beside a Tk text widget
 bench: dev-deps build
 	@./scripts/install-deps sound
 	@# The benchmarks are configured only where their library is, which dev-deps may have just installed.

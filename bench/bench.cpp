@@ -4,7 +4,8 @@
 
 // Measures Ombrelix: how fast its window opens and how much memory it takes then, beside a bare Qt
 // window with the same four widgets, what one exchange costs as the transcript grows, and what one click
-// costs as the typed line grows, for a line of words and for one unbroken word.
+// costs as the typed line grows, for a line of words and for one unbroken word; and the transcript's memory
+// and processor time beside a Tk text widget's, which a script of Python's runs (transcricao_tk.py).
 // Prints one line a figure: "name: value unit".
 //
 // Start-up runs each program under an X server of the benchmark's own and takes the time from starting
@@ -15,12 +16,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTextBlock>
@@ -34,6 +37,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -283,6 +287,58 @@ BENCHMARK(troca)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
+// A screen reader's questions when text is inserted: the inserted line, the length of the text, the caret,
+// and where the inserted text is painted, which a magnifier follows.
+void ouvir_como_um_leitor(QAccessibleEvent* evento)
+{
+    if (evento->type() != QAccessible::TextInserted) {
+        return;
+    }
+    QAccessibleInterface* interface = evento->accessibleInterface();
+    QAccessibleTextInterface* texto = interface != nullptr ? interface->textInterface() : nullptr;
+    if (texto == nullptr) {
+        return;
+    }
+    const int posicao = static_cast<QAccessibleTextInsertEvent*>(evento)->changePosition();
+    int inicio = 0;
+    int fim = 0;
+    benchmark::DoNotOptimize(texto->textAtOffset(posicao, QAccessible::LineBoundary, &inicio, &fim));
+    benchmark::DoNotOptimize(texto->characterCount());
+    benchmark::DoNotOptimize(texto->cursorPosition());
+    benchmark::DoNotOptimize(texto->characterRect(posicao));
+}
+
+// One exchange with the event loop's work after it, which paints what changed, without assistive technology
+// and with the accessibility bridge on and a listener asking as a screen reader does.
+enum class Ponte { desligada, com_leitor };
+
+void troca_com_ponte(benchmark::State& estado)
+{
+    const auto ponte = Ponte(estado.range(1));
+    QAccessible::UpdateHandler antes = nullptr;
+    if (ponte == Ponte::com_leitor) {
+        QAccessible::setActive(true);
+        antes = QAccessible::installUpdateHandler(ouvir_como_um_leitor);
+    }
+    abrir_com_linhas(int(estado.range(0)));
+    while (estado.KeepRunning()) {
+        exibir_mensagem(linha_usuario);
+        exibir_mensagem(linha_resposta);
+        QApplication::processEvents();
+    }
+    fechar();
+    if (ponte == Ponte::com_leitor) {
+        QAccessible::installUpdateHandler(antes);
+        QAccessible::setActive(false);
+    }
+}
+BENCHMARK(troca_com_ponte)
+    ->ArgsProduct({{1000, 100000}, {int(Ponte::desligada), int(Ponte::com_leitor)}})
+    ->Unit(benchmark::kMicrosecond)
+    ->MinTime(1.0)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
 // One click on "Enviar" with a long line in the entry field, from the click to the window painted again:
 // trimming, choosing the reply, laying out both lines and painting. The window is new for
 // each click, and the speech command is one that says nothing.
@@ -495,6 +551,71 @@ void memoria_por_trocas()
     fechar();
 }
 
+// What the C heap holds, in its arena and in blocks of their own, as the Tk script counts its own.
+size_t memoria_em_uso()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+double segundos_de_processador()
+{
+    timespec tempo{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &tempo);
+    return double(tempo.tv_sec) + double(tempo.tv_nsec) * 1e-9;
+}
+
+// The Tk script's one figure, for a transcript of so many lines: see bench/transcricao_tk.py.
+double medir_o_tk(const char* modo, int linhas, int mais)
+{
+    QProcess tk;
+    tk.start(QStringLiteral(OMBRELIX_TRANSCRICAO_TK),
+             {QString::fromLatin1(modo), QString::number(linhas), QString::number(mais)});
+    if (!tk.waitForFinished(600000) || tk.exitStatus() != QProcess::NormalExit || tk.exitCode() != 0) {
+        std::fprintf(stderr, "bench: the Tk transcript failed: %s\n", tk.readAllStandardError().constData());
+        std::exit(1);
+    }
+    return tk.readAllStandardOutput().trimmed().toDouble();
+}
+
+constexpr int linhas_de_partida = 1000;
+constexpr int linhas_a_mais = 10000;
+
+// The memory that each 1,000 lines take, filled exchange by exchange with the event loop run after each,
+// beside a Tk text widget doing the same; and the processor time of one exchange at 10,000 lines, painting
+// included (Tk's is painted by the X server, whose time is not counted).
+void comparar_com_o_tk()
+{
+    abrir_com_linhas(linhas_de_partida);
+    const size_t antes = memoria_em_uso();
+    for (int i = 0; i < linhas_a_mais / 2; ++i) {
+        exibir_mensagem(linha_usuario);
+        exibir_mensagem(linha_resposta);
+        QApplication::processEvents();
+    }
+    const double nossa = double(memoria_em_uso() - antes) / 1024.0 / (linhas_a_mais / 1000.0);
+    fechar();
+    const double do_tk = medir_o_tk("memory", linhas_de_partida, linhas_a_mais) / 1024.0 / (linhas_a_mais / 1000.0);
+    figura("memory_per_1000_lines_ombrelix", nossa, "KiB");
+    figura("memory_per_1000_lines_tk", do_tk, "KiB");
+    figura("memory_per_1000_lines_ratio", nossa / do_tk, "x");
+
+    constexpr int trocas = 2000;
+    abrir_com_linhas(10000);
+    const double inicio = segundos_de_processador();
+    for (int i = 0; i < trocas; ++i) {
+        exibir_mensagem(linha_usuario);
+        exibir_mensagem(linha_resposta);
+        QApplication::processEvents();
+    }
+    const double cpu = (segundos_de_processador() - inicio) / trocas * 1e3;
+    fechar();
+    const double cpu_tk = medir_o_tk("cpu", 10000, trocas) * 1e3;
+    figura("cpu_per_exchange_at_10000_lines_ombrelix", cpu, "ms");
+    figura("cpu_per_exchange_at_10000_lines_tk", cpu_tk, "ms");
+    figura("cpu_per_exchange_at_10000_lines_ratio", cpu / cpu_tk, "x");
+}
+
 // The offscreen platform warns each time a window is given a fixed size; that says nothing here.
 void sem_avisos_de_tamanho(QtMsgType tipo, const QMessageLogContext& contexto, const QString& mensagem)
 {
@@ -542,12 +663,27 @@ int main(int argc, char* argv[])
         for (const auto& [nome, tempo] : t) {
             figura(nome, tempo, relator.unidades[nome].c_str());
         }
+        // tk names the figures beside a Tk text widget.
+        if (std::regex_search("tk", std::regex(filtro.substr(prefixo.size())))) {
+            comparar_com_o_tk();
+        }
         return 0;
     }
     for (const char* linhas : {"1000", "10000", "100000"}) {
         figura(std::string("exchange_at_") + linhas + "_lines", t[std::string("troca/") + linhas], "us");
     }
     figura("exchange_ratio_100000_to_1000", t["troca/100000"] / t["troca/1000"], "x");
+    const std::map<std::string, Ponte> pontes = {{"bridge_off", Ponte::desligada},
+                                                 {"bridge_on_reader", Ponte::com_leitor}};
+    for (const auto& [nome, ponte] : pontes) {
+        const auto tempo = [&, ponte = ponte](const char* linhas) {
+            return t[std::string("troca_com_ponte/") + linhas + "/" + std::to_string(int(ponte))];
+        };
+        for (const char* linhas : {"1000", "100000"}) {
+            figura("exchange_painted_at_" + std::string(linhas) + "_lines_" + nome, tempo(linhas), "us");
+        }
+        figura("exchange_painted_" + nome + "_ratio_100000_to_1000", tempo("100000") / tempo("1000"), "x");
+    }
     const std::map<std::string, int> tipos = {{"words", int(Linha::palavras)},
                                               {"unbroken", int(Linha::palavra_inteira)}};
     for (const auto& [nome, tipo] : tipos) {
@@ -591,5 +727,6 @@ int main(int argc, char* argv[])
         }
     }
     memoria_por_trocas();
+    comparar_com_o_tk();
     return 0;
 }

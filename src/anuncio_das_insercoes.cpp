@@ -8,6 +8,9 @@
 // U+2029 where its text reads "\n".
 #include "anuncio_das_insercoes.h"
 
+#include "pintura_das_insercoes.h"
+#include "soltura_das_disposicoes.h"
+
 #include <QAccessible>
 #include <QPlainTextEdit>
 #include <QTextBlock>
@@ -28,15 +31,9 @@ void instalar_anuncio_das_insercoes(QPlainTextEdit& caixa)
 void acrescentar_ao_fim(QPlainTextEdit& caixa, const QString& texto)
 {
     QTextDocument& documento = *caixa.document();
-    QTextCursor fim(&documento);
-    fim.movePosition(QTextCursor::End);
-    const int inicio = fim.position();
-    QTextBlock paragrafo = fim.block();
-    fim.insertText(texto);
-
-    for (; paragrafo.isValid(); paragrafo = paragrafo.next()) {
-        documento.documentLayout()->blockBoundingRect(paragrafo);
-    }
+    const int inicio = documento.characterCount() - 1;
+    inserir_no_fim(caixa, texto);
+    soltar_disposicoes_fora_da_vista(caixa);
     // Told only now that the lines are laid out, and as the accessible text reads them back.
     QAccessibleInterface* leitura = QAccessible::queryAccessibleInterface(&caixa);
     if (leitura != nullptr && leitura->textInterface() != nullptr) {

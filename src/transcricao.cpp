@@ -4,7 +4,7 @@
 
 // The transcript's view: Qt's plain text view with the defaults that do not suit a read-only transcript
 // mended, each in a unit of its own (quebra_de_linhas, guarda_da_transcricao, anuncio_das_insercoes,
-// corte_da_linha_partida), and its height in lines.
+// pintura_das_insercoes, soltura_das_disposicoes, corte_da_linha_partida), and its height in lines.
 #include "transcricao.h"
 
 #include "altura_da_linha.h"
