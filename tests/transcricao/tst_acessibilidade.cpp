@@ -445,6 +445,11 @@ void TesteAcessibilidade::o_cursor_depois_do_ultimo_caractere_tem_caixa_data()
     QTest::newRow("message area at its end") << QByteArray("message area") << QString() << true;
     QTest::newRow("message area after a wrapped last line")
         << QByteArray("message area") << QStringLiteral("Ombrelix: ") + textos::resposta_padrao << true;
+    QTest::newRow("entry field empty") << QByteArray("entry field") << QString() << true;
+    QTest::newRow("entry field with text, caret at the end")
+        << QByteArray("entry field") << QStringLiteral("tell me more") << true;
+    QTest::newRow("entry field scrolled, caret at the end")
+        << QByteArray("entry field") << QStringLiteral("tell me more ").repeated(8) << true;
     // Qt's own line edit gives no box there: the check tells it.
     QTest::newRow("line edit of Qt's own, caret at the end")
         << QByteArray("line edit") << QStringLiteral("tell me more") << false;
@@ -521,6 +526,10 @@ void TesteAcessibilidade::so_o_fim_tem_caixa_sem_caractere_data()
     QTest::addColumn<QByteArray>("controle");
     QTest::addColumn<int>("posicao");  // counted from the start, or from past the last character when negative
 
+    QTest::newRow("entry field, a character in the middle") << QByteArray("entry field") << 3;
+    QTest::newRow("entry field, its last character") << QByteArray("entry field") << -2;
+    QTest::newRow("entry field, beyond the end") << QByteArray("entry field") << 0;
+    QTest::newRow("entry field, before the start") << QByteArray("entry field") << -0x7fff;
     QTest::newRow("message area, beyond the end") << QByteArray("message area") << 0;
     QTest::newRow("message area, before the start") << QByteArray("message area") << -0x7fff;
 }
