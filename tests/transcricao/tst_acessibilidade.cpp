@@ -82,17 +82,17 @@ int pixels_de_tinta(QWidget& widget, const QRect& caixa)
     return pixels;
 }
 
-// What is wrong with the box at the caret after the last character, or nothing: it must be the caret as
-// the widget paints it, as wide, on the caret's row at the caret's place, and right after the last
-// character (or on the row below it, after a line break). `caret` is the widget's own rectangle around
-// the caret, on the screen; `anterior` the last character's box; `pintura` the widget the text is painted
+// What is wrong with the box at a caret that stands on no character, or nothing: it must be the caret as
+// the widget paints it, as wide, on the caret's row at the caret's place, and right after the character
+// before it (or on the row below it, after a line break). `caret` is the widget's own rectangle around
+// the caret, on the screen; `anterior` the box of the character before it; `pintura` the widget the text is painted
 // on.
 QString defeito_da_caixa_do_cursor(const QRect& caixa, const QRect& caret, const QRect& anterior, int largura,
                                    QWidget& pintura)
 {
     const auto descrever = [&](const QString& defeito) {
         QString texto;
-        QDebug(&texto) << defeito << "box" << caixa << "caret" << caret << "last character" << anterior;
+        QDebug(&texto) << defeito << "box" << caixa << "caret" << caret << "character before" << anterior;
         return texto;
     };
     if (caixa.isEmpty()) {
@@ -164,8 +164,8 @@ private slots:
     void frase_a_frase();
     void cada_caractere_onde_se_pinta_data();
     void cada_caractere_onde_se_pinta();
-    void o_cursor_depois_do_ultimo_caractere_tem_caixa_data();
-    void o_cursor_depois_do_ultimo_caractere_tem_caixa();
+    void o_cursor_onde_nao_ha_caractere_tem_caixa_data();
+    void o_cursor_onde_nao_ha_caractere_tem_caixa();
     void so_o_fim_tem_caixa_sem_caractere_data();
     void so_o_fim_tem_caixa_sem_caractere();
 };
@@ -436,31 +436,39 @@ void TesteAcessibilidade::cada_caractere_onde_se_pinta()
     }
 }
 
-void TesteAcessibilidade::o_cursor_depois_do_ultimo_caractere_tem_caixa_data()
+void TesteAcessibilidade::o_cursor_onde_nao_ha_caractere_tem_caixa_data()
 {
     QTest::addColumn<QByteArray>("controle");  // "message area", "entry field", or a line edit of Qt's own
     QTest::addColumn<QString>("texto");        // the message shown, or the text typed
+    QTest::addColumn<QKeySequence>("teclas");  // that take the message area's caret there
     QTest::addColumn<bool>("com_caixa");
 
-    QTest::newRow("message area at its end") << QByteArray("message area") << QString() << true;
+    const QKeySequence ao_fim(Qt::CTRL | Qt::Key_End);
+    QTest::newRow("message area at its end") << QByteArray("message area") << QString() << ao_fim << true;
     QTest::newRow("message area after a wrapped last line")
-        << QByteArray("message area") << QStringLiteral("Ombrelix: ") + textos::resposta_padrao << true;
-    QTest::newRow("entry field empty") << QByteArray("entry field") << QString() << true;
+        << QByteArray("message area") << QStringLiteral("Ombrelix: ") + textos::resposta_padrao << ao_fim << true;
+    // The greeting takes two lines, and an empty one follows.
+    QTest::newRow("message area on an empty line between paragraphs")
+        << QByteArray("message area") << QStringLiteral("Ombrelix: hi") << QKeySequence(Qt::Key_Down, Qt::Key_Down)
+        << true;
+    QTest::newRow("entry field empty") << QByteArray("entry field") << QString() << QKeySequence() << true;
     QTest::newRow("entry field with text, caret at the end")
-        << QByteArray("entry field") << QStringLiteral("tell me more") << true;
+        << QByteArray("entry field") << QStringLiteral("tell me more") << QKeySequence() << true;
     QTest::newRow("entry field scrolled, caret at the end")
-        << QByteArray("entry field") << QStringLiteral("tell me more ").repeated(8) << true;
+        << QByteArray("entry field") << QStringLiteral("tell me more ").repeated(8) << QKeySequence() << true;
     // Qt's own line edit gives no box there: the check tells it.
     QTest::newRow("line edit of Qt's own, caret at the end")
-        << QByteArray("line edit") << QStringLiteral("tell me more") << false;
+        << QByteArray("line edit") << QStringLiteral("tell me more") << QKeySequence() << false;
 }
 
-// A magnifier follows the caret by the box of the character at it; at the end of the text, where a person
-// types, that box is the caret itself, as the widget paints it.
-void TesteAcessibilidade::o_cursor_depois_do_ultimo_caractere_tem_caixa()
+// A magnifier follows the caret by the box of the character at it; where the caret stands on no character,
+// at the end of the text, where a person types, or on an empty line, that box is the caret itself, as the
+// widget paints it.
+void TesteAcessibilidade::o_cursor_onde_nao_ha_caractere_tem_caixa()
 {
     QFETCH(QByteArray, controle);
     QFETCH(QString, texto);
+    QFETCH(QKeySequence, teclas);
     QFETCH(bool, com_caixa);
 
     // An unblinking caret, painted whenever the widget is grabbed.
@@ -477,7 +485,7 @@ void TesteAcessibilidade::o_cursor_depois_do_ultimo_caractere_tem_caixa()
             exibir_mensagem(texto);
         }
         caixa_mensagens->setFocus();
-        QTest::keySequence(caixa_mensagens, QKeySequence(Qt::CTRL | Qt::Key_End));
+        QTest::keySequence(caixa_mensagens, teclas);
         widget = caixa_mensagens;
         pintura = caixa_mensagens->viewport();
         caret =
@@ -510,10 +518,10 @@ void TesteAcessibilidade::o_cursor_depois_do_ultimo_caractere_tem_caixa()
     if (leitura == nullptr) {
         QFAIL("the control offers no text");
     }
-    const int fim = leitura->characterCount();
-    QCOMPARE(leitura->cursorPosition(), fim);
-    const QRect anterior = fim > 0 ? leitura->characterRect(fim - 1) : QRect();
-    const QString defeito = defeito_da_caixa_do_cursor(leitura->characterRect(fim), caret, anterior, largura, *pintura);
+    const int posicao = leitura->cursorPosition();
+    const QRect anterior = posicao > 0 ? leitura->characterRect(posicao - 1) : QRect();
+    const QString defeito =
+        defeito_da_caixa_do_cursor(leitura->characterRect(posicao), caret, anterior, largura, *pintura);
     if (com_caixa) {
         QVERIFY2(defeito.isEmpty(), qPrintable(defeito));
     } else {
