@@ -25,6 +25,7 @@
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -60,26 +61,51 @@ QList<int> inicios_de_linha()
     return inicios;
 }
 
-// How many pixels in the box, given in the widget's coordinates, are painted in the colour of its text
-// rather than that of its background.
-int pixels_de_tinta(QWidget& widget, const QRect& caixa)
+// The pixels of the widget's grab, in device pixels, that the box given in the widget's coordinates covers,
+// a row each, each true where it is painted in the colour of its text rather than that of its background.
+// At a scale other than 1 the grab has more pixels than the widget has coordinates.
+QList<QList<bool>> tinta_na_caixa(QWidget& widget, const QRect& caixa)
 {
     const QImage imagem = widget.grab().toImage();
+    const qreal escala = imagem.devicePixelRatio();
+    // The pixels whose centres the box holds, as a fill of the box without antialiasing covers them.
+    const auto em_pixels = [escala](int coordenada) { return qRound(coordenada * escala); };
+    const QRect na_imagem(QPoint(em_pixels(caixa.left()), em_pixels(caixa.top())),
+                          QPoint(em_pixels(caixa.right() + 1) - 1, em_pixels(caixa.bottom() + 1) - 1));
     const QColor tinta = widget.palette().color(QPalette::Text);
     const QColor fundo = widget.palette().color(QPalette::Base);
     const auto distancia = [](QColor a, QColor b) {
         return qAbs(a.red() - b.red()) + qAbs(a.green() - b.green()) + qAbs(a.blue() - b.blue());
     };
-    int pixels = 0;
-    for (int y = caixa.top(); y <= caixa.bottom(); ++y) {
-        for (int x = caixa.left(); x <= caixa.right(); ++x) {
-            if (imagem.rect().contains(x, y)) {
-                const QColor cor = imagem.pixelColor(x, y);
-                pixels += distancia(cor, tinta) < distancia(cor, fundo) ? 1 : 0;
-            }
+    QList<QList<bool>> fileiras;
+    for (int y = na_imagem.top(); y <= na_imagem.bottom(); ++y) {
+        QList<bool>& fileira = fileiras.emplace_back();
+        for (int x = na_imagem.left(); x <= na_imagem.right(); ++x) {
+            const QColor cor = imagem.rect().contains(x, y) ? imagem.pixelColor(x, y) : fundo;
+            fileira.append(distancia(cor, tinta) < distancia(cor, fundo));
         }
     }
+    return fileiras;
+}
+
+// How many of the box's device pixels are painted in the colour of the widget's text.
+int pixels_de_tinta(QWidget& widget, const QRect& caixa)
+{
+    int pixels = 0;
+    for (const QList<bool>& fileira : tinta_na_caixa(widget, caixa)) {
+        pixels += int(fileira.count(true));
+    }
     return pixels;
+}
+
+// How much of the box's height, in the widget's coordinates, has something painted in the colour of its
+// text on each row.
+qreal altura_de_tinta(QWidget& widget, const QRect& caixa)
+{
+    const QList<QList<bool>> fileiras = tinta_na_caixa(widget, caixa);
+    const qsizetype pintadas = std::count_if(fileiras.cbegin(), fileiras.cend(),
+                                             [](const QList<bool>& fileira) { return fileira.contains(true); });
+    return qreal(pintadas) * caixa.height() / qreal(qMax<qsizetype>(1, fileiras.size()));
 }
 
 // What is wrong with the box at a caret that stands on no character, or nothing: it must be the caret as
@@ -113,7 +139,7 @@ QString defeito_da_caixa_do_cursor(const QRect& caixa, const QRect& caret, const
     }
     // The caret is painted in the box, down most of its height, and nothing is painted right after it.
     const QRect na_pintura(pintura.mapFromGlobal(caixa.topLeft()), caixa.size());
-    if (pixels_de_tinta(pintura, na_pintura) < largura * (caixa.height() - 4)) {
+    if (altura_de_tinta(pintura, na_pintura) < caixa.height() - 4) {
         return descrever(QStringLiteral("no caret painted in it"));
     }
     if (pixels_de_tinta(pintura, na_pintura.translated(largura + 1, 0)) != 0) {
