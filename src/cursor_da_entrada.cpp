@@ -22,8 +22,9 @@
 
 namespace {
 
-// QLineEdit reports its caret, to input methods, as a rectangle this many pixels wider on the left than
-// the caret it paints (and four on the right), for the repaint of a moving caret.
+// QLineEdit reports its caret, to input methods, as the rectangle it repaints around a moving caret: this
+// many pixels wider on the left than the caret it paints, and four on the right. The field's horizontal
+// scroll is its own, so that rectangle is the one public reading of where its caret is painted.
 constexpr int folga_do_cursor_a_esquerda = 5;
 
 class CursorDaEntrada : public QAccessibleWidget,
