@@ -127,19 +127,19 @@ public:
     int characterCount() const override { return caixa().document()->characterCount() - 1; }
 
     // The box of the character's grapheme on the screen: where its glyphs are painted, whichever way its text
-    // runs, on the row where its line is painted. Past the last character, where the caret stands at the end,
-    // the box is the caret as the view paints it: a magnifier follows the caret by this box, and passes over
-    // an empty one.
+    // runs, on the row where its line is painted. Past the last character, and on an empty line, where the
+    // caret stands on no character, the box is the caret as the view paints it: a magnifier follows the caret
+    // by this box, and passes over an empty one.
     QRect characterRect(int posicao) const override
     {
-        if (posicao == characterCount()) {
-            const QRect caret = caixa().cursorRect(cursor_em(posicao));
-            return {caixa().viewport()->mapToGlobal(caret.topLeft()), QSize(caixa().cursorWidth(), caret.height())};
-        }
-        if (posicao < 0 || posicao >= characterCount()) {
+        if (posicao < 0 || posicao > characterCount()) {
             return {};
         }
         const QTextBlock paragrafo = caixa().document()->findBlock(posicao);
+        if (posicao == characterCount() || paragrafo.length() == 1) {
+            const QRect caret = caixa().cursorRect(cursor_em(posicao));
+            return {caixa().viewport()->mapToGlobal(caret.topLeft()), QSize(caixa().cursorWidth(), caret.height())};
+        }
         const QPoint origem = origem_do_paragrafo(paragrafo);
         const QTextLayout& disposicao = *paragrafo.layout();
         const int depois = disposicao.nextCursorPosition(posicao - paragrafo.position());

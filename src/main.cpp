@@ -8,6 +8,7 @@
 
 #include "abertura_da_plataforma.h"
 #include "barramento_mudo.h"
+#include "cursor_da_entrada.h"
 #include "esquema_de_cores.h"
 #include "janela_na_tela.h"
 #include "leitura_da_transcricao.h"
@@ -118,6 +119,9 @@ QAccessibleInterface* acessibilidade_da_janela(const QString& /*classe*/, QObjec
     }
     if (objeto == caixa_mensagens) {
         return criar_leitura_da_transcricao(caixa_mensagens);
+    }
+    if (objeto == entrada) {
+        return criar_cursor_da_entrada(entrada);
     }
     return nullptr;
 }

@@ -25,6 +25,7 @@
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -60,39 +61,64 @@ QList<int> inicios_de_linha()
     return inicios;
 }
 
-// How many pixels in the box, given in the widget's coordinates, are painted in the colour of its text
-// rather than that of its background.
-int pixels_de_tinta(QWidget& widget, const QRect& caixa)
+// The pixels of the widget's grab, in device pixels, that the box given in the widget's coordinates covers,
+// a row each, each true where it is painted in the colour of its text rather than that of its background.
+// At a scale other than 1 the grab has more pixels than the widget has coordinates.
+QList<QList<bool>> tinta_na_caixa(QWidget& widget, const QRect& caixa)
 {
     const QImage imagem = widget.grab().toImage();
+    const qreal escala = imagem.devicePixelRatio();
+    // The pixels whose centres the box holds, as a fill of the box without antialiasing covers them.
+    const auto em_pixels = [escala](int coordenada) { return qRound(coordenada * escala); };
+    const QRect na_imagem(QPoint(em_pixels(caixa.left()), em_pixels(caixa.top())),
+                          QPoint(em_pixels(caixa.right() + 1) - 1, em_pixels(caixa.bottom() + 1) - 1));
     const QColor tinta = widget.palette().color(QPalette::Text);
     const QColor fundo = widget.palette().color(QPalette::Base);
     const auto distancia = [](QColor a, QColor b) {
         return qAbs(a.red() - b.red()) + qAbs(a.green() - b.green()) + qAbs(a.blue() - b.blue());
     };
-    int pixels = 0;
-    for (int y = caixa.top(); y <= caixa.bottom(); ++y) {
-        for (int x = caixa.left(); x <= caixa.right(); ++x) {
-            if (imagem.rect().contains(x, y)) {
-                const QColor cor = imagem.pixelColor(x, y);
-                pixels += distancia(cor, tinta) < distancia(cor, fundo) ? 1 : 0;
-            }
+    QList<QList<bool>> fileiras;
+    for (int y = na_imagem.top(); y <= na_imagem.bottom(); ++y) {
+        QList<bool>& fileira = fileiras.emplace_back();
+        for (int x = na_imagem.left(); x <= na_imagem.right(); ++x) {
+            const QColor cor = imagem.rect().contains(x, y) ? imagem.pixelColor(x, y) : fundo;
+            fileira.append(distancia(cor, tinta) < distancia(cor, fundo));
         }
+    }
+    return fileiras;
+}
+
+// How many of the box's device pixels are painted in the colour of the widget's text.
+int pixels_de_tinta(QWidget& widget, const QRect& caixa)
+{
+    int pixels = 0;
+    for (const QList<bool>& fileira : tinta_na_caixa(widget, caixa)) {
+        pixels += int(fileira.count(true));
     }
     return pixels;
 }
 
-// What is wrong with the box at the caret after the last character, or nothing: it must be the caret as
-// the widget paints it, as wide, on the caret's row at the caret's place, and right after the last
-// character (or on the row below it, after a line break). `caret` is the widget's own rectangle around
-// the caret, on the screen; `anterior` the last character's box; `pintura` the widget the text is painted
+// How much of the box's height, in the widget's coordinates, has something painted in the colour of its
+// text on each row.
+qreal altura_de_tinta(QWidget& widget, const QRect& caixa)
+{
+    const QList<QList<bool>> fileiras = tinta_na_caixa(widget, caixa);
+    const qsizetype pintadas = std::count_if(fileiras.cbegin(), fileiras.cend(),
+                                             [](const QList<bool>& fileira) { return fileira.contains(true); });
+    return qreal(pintadas) * caixa.height() / qreal(qMax<qsizetype>(1, fileiras.size()));
+}
+
+// What is wrong with the box at a caret that stands on no character, or nothing: it must be the caret as
+// the widget paints it, as wide, on the caret's row at the caret's place, and right after the character
+// before it (or on the row below it, after a line break). `caret` is the widget's own rectangle around
+// the caret, on the screen; `anterior` the box of the character before it; `pintura` the widget the text is painted
 // on.
 QString defeito_da_caixa_do_cursor(const QRect& caixa, const QRect& caret, const QRect& anterior, int largura,
                                    QWidget& pintura)
 {
     const auto descrever = [&](const QString& defeito) {
         QString texto;
-        QDebug(&texto) << defeito << "box" << caixa << "caret" << caret << "last character" << anterior;
+        QDebug(&texto) << defeito << "box" << caixa << "caret" << caret << "character before" << anterior;
         return texto;
     };
     if (caixa.isEmpty()) {
@@ -113,7 +139,7 @@ QString defeito_da_caixa_do_cursor(const QRect& caixa, const QRect& caret, const
     }
     // The caret is painted in the box, down most of its height, and nothing is painted right after it.
     const QRect na_pintura(pintura.mapFromGlobal(caixa.topLeft()), caixa.size());
-    if (pixels_de_tinta(pintura, na_pintura) < largura * (caixa.height() - 4)) {
+    if (altura_de_tinta(pintura, na_pintura) < caixa.height() - 4) {
         return descrever(QStringLiteral("no caret painted in it"));
     }
     if (pixels_de_tinta(pintura, na_pintura.translated(largura + 1, 0)) != 0) {
@@ -164,8 +190,8 @@ private slots:
     void frase_a_frase();
     void cada_caractere_onde_se_pinta_data();
     void cada_caractere_onde_se_pinta();
-    void o_cursor_depois_do_ultimo_caractere_tem_caixa_data();
-    void o_cursor_depois_do_ultimo_caractere_tem_caixa();
+    void o_cursor_onde_nao_ha_caractere_tem_caixa_data();
+    void o_cursor_onde_nao_ha_caractere_tem_caixa();
     void so_o_fim_tem_caixa_sem_caractere_data();
     void so_o_fim_tem_caixa_sem_caractere();
 };
@@ -436,26 +462,39 @@ void TesteAcessibilidade::cada_caractere_onde_se_pinta()
     }
 }
 
-void TesteAcessibilidade::o_cursor_depois_do_ultimo_caractere_tem_caixa_data()
+void TesteAcessibilidade::o_cursor_onde_nao_ha_caractere_tem_caixa_data()
 {
     QTest::addColumn<QByteArray>("controle");  // "message area", "entry field", or a line edit of Qt's own
     QTest::addColumn<QString>("texto");        // the message shown, or the text typed
+    QTest::addColumn<QKeySequence>("teclas");  // that take the message area's caret there
     QTest::addColumn<bool>("com_caixa");
 
-    QTest::newRow("message area at its end") << QByteArray("message area") << QString() << true;
+    const QKeySequence ao_fim(Qt::CTRL | Qt::Key_End);
+    QTest::newRow("message area at its end") << QByteArray("message area") << QString() << ao_fim << true;
     QTest::newRow("message area after a wrapped last line")
-        << QByteArray("message area") << QStringLiteral("Ombrelix: ") + textos::resposta_padrao << true;
+        << QByteArray("message area") << QStringLiteral("Ombrelix: ") + textos::resposta_padrao << ao_fim << true;
+    // The greeting takes two lines, and an empty one follows.
+    QTest::newRow("message area on an empty line between paragraphs")
+        << QByteArray("message area") << QStringLiteral("Ombrelix: hi") << QKeySequence(Qt::Key_Down, Qt::Key_Down)
+        << true;
+    QTest::newRow("entry field empty") << QByteArray("entry field") << QString() << QKeySequence() << true;
+    QTest::newRow("entry field with text, caret at the end")
+        << QByteArray("entry field") << QStringLiteral("tell me more") << QKeySequence() << true;
+    QTest::newRow("entry field scrolled, caret at the end")
+        << QByteArray("entry field") << QStringLiteral("tell me more ").repeated(8) << QKeySequence() << true;
     // Qt's own line edit gives no box there: the check tells it.
     QTest::newRow("line edit of Qt's own, caret at the end")
-        << QByteArray("line edit") << QStringLiteral("tell me more") << false;
+        << QByteArray("line edit") << QStringLiteral("tell me more") << QKeySequence() << false;
 }
 
-// A magnifier follows the caret by the box of the character at it; at the end of the text, where a person
-// types, that box is the caret itself, as the widget paints it.
-void TesteAcessibilidade::o_cursor_depois_do_ultimo_caractere_tem_caixa()
+// A magnifier follows the caret by the box of the character at it; where the caret stands on no character,
+// at the end of the text, where a person types, or on an empty line, that box is the caret itself, as the
+// widget paints it.
+void TesteAcessibilidade::o_cursor_onde_nao_ha_caractere_tem_caixa()
 {
     QFETCH(QByteArray, controle);
     QFETCH(QString, texto);
+    QFETCH(QKeySequence, teclas);
     QFETCH(bool, com_caixa);
 
     // An unblinking caret, painted whenever the widget is grabbed.
@@ -472,7 +511,7 @@ void TesteAcessibilidade::o_cursor_depois_do_ultimo_caractere_tem_caixa()
             exibir_mensagem(texto);
         }
         caixa_mensagens->setFocus();
-        QTest::keySequence(caixa_mensagens, QKeySequence(Qt::CTRL | Qt::Key_End));
+        QTest::keySequence(caixa_mensagens, teclas);
         widget = caixa_mensagens;
         pintura = caixa_mensagens->viewport();
         caret =
@@ -505,10 +544,10 @@ void TesteAcessibilidade::o_cursor_depois_do_ultimo_caractere_tem_caixa()
     if (leitura == nullptr) {
         QFAIL("the control offers no text");
     }
-    const int fim = leitura->characterCount();
-    QCOMPARE(leitura->cursorPosition(), fim);
-    const QRect anterior = fim > 0 ? leitura->characterRect(fim - 1) : QRect();
-    const QString defeito = defeito_da_caixa_do_cursor(leitura->characterRect(fim), caret, anterior, largura, *pintura);
+    const int posicao = leitura->cursorPosition();
+    const QRect anterior = posicao > 0 ? leitura->characterRect(posicao - 1) : QRect();
+    const QString defeito =
+        defeito_da_caixa_do_cursor(leitura->characterRect(posicao), caret, anterior, largura, *pintura);
     if (com_caixa) {
         QVERIFY2(defeito.isEmpty(), qPrintable(defeito));
     } else {
@@ -521,6 +560,10 @@ void TesteAcessibilidade::so_o_fim_tem_caixa_sem_caractere_data()
     QTest::addColumn<QByteArray>("controle");
     QTest::addColumn<int>("posicao");  // counted from the start, or from past the last character when negative
 
+    QTest::newRow("entry field, a character in the middle") << QByteArray("entry field") << 3;
+    QTest::newRow("entry field, its last character") << QByteArray("entry field") << -2;
+    QTest::newRow("entry field, beyond the end") << QByteArray("entry field") << 0;
+    QTest::newRow("entry field, before the start") << QByteArray("entry field") << -0x7fff;
     QTest::newRow("message area, beyond the end") << QByteArray("message area") << 0;
     QTest::newRow("message area, before the start") << QByteArray("message area") << -0x7fff;
 }

@@ -1,0 +1,226 @@
+// SPDX-FileCopyrightText: 2026 Ombrelix developers <developers@ombrelix.org>
+//
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+// The caret's box as a magnifier asks for it: the real program on an X server, session bus, accessibility
+// bus and window manager of the test's own, asked through the AT-SPI client library's own Python binding.
+#include "sessao_de_teste.h"
+
+#include <QProcess>
+#include <QRect>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <X11/Xlib.h>
+
+#include <memory>
+
+namespace {
+
+constexpr int espera_ms = 20000;
+
+// Prints, for the focused text, its caret offset and character count, then the boxes of the character at
+// the caret and of the one before it, on the screen and in the window, as x y width height.
+const QString cliente_atspi = QStringLiteral(R"(
+import gi
+gi.require_version('Atspi', '2.0')
+from gi.repository import Atspi
+
+def arvore(objeto):
+    yield objeto
+    for i in range(objeto.get_child_count()):
+        filho = objeto.get_child_at_index(i)
+        if filho is not None:
+            yield from arvore(filho)
+
+def caixa(texto, posicao, tipo):
+    r = texto.get_character_extents(posicao, tipo)
+    return '%d %d %d %d' % (r.x, r.y, r.width, r.height)
+
+mesa = Atspi.get_desktop(0)
+for i in range(mesa.get_child_count()):
+    programa = mesa.get_child_at_index(i)
+    for objeto in arvore(programa):
+        if objeto.get_state_set().contains(Atspi.StateType.FOCUSED) and 'Text' in objeto.get_interfaces():
+            caret = objeto.get_caret_offset()
+            print(caret, objeto.get_character_count())
+            for posicao in (caret, caret - 1):
+                print(caixa(objeto, posicao, Atspi.CoordType.SCREEN))
+                print(caixa(objeto, posicao, Atspi.CoordType.WINDOW))
+)");
+
+QRect retangulo(const QString& linha)
+{
+    const QStringList n = linha.split(u' ');
+    return n.size() == 4 ? QRect(n[0].toInt(), n[1].toInt(), n[2].toInt(), n[3].toInt()) : QRect();
+}
+
+struct FecharTela {
+    void operator()(Display* tela) const { XCloseDisplay(tela); }
+};
+
+}  // namespace
+
+class TesteLupa : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir pasta;
+    QProcessEnvironment ambiente;
+    QProcess servidor_x;
+    std::unique_ptr<Display, FecharTela> tela;
+    QProcess barramento;
+    QProcess barramento_acessibilidade;
+    QProcess gerenciador_janelas;
+    QProcess programa;
+    QString janela;
+
+    bool iniciar(QProcess& processo, const QString& comando, const QStringList& argumentos)
+    {
+        processo.setProcessEnvironment(ambiente);
+        processo.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        processo.setStandardOutputFile(QProcess::nullDevice());
+        processo.start(comando, argumentos);
+        return processo.waitForStarted(espera_ms);
+    }
+
+    QString xdotool(const QStringList& argumentos) const
+    {
+        return executar_cliente(ambiente, QStringLiteral("xdotool"), argumentos, espera_ms);
+    }
+
+    // What the client prints of the focused text, a line each.
+    QStringList perguntar() const
+    {
+        return executar_cliente(ambiente, QStringLiteral(OMBRELIX_PYTHON), {QStringLiteral("-c"), cliente_atspi},
+                                espera_ms)
+            .split(u'\n');
+    }
+
+    // Where the window's top-left corner is on the screen, inside any frame of the window manager's.
+    QPoint canto_da_janela() const
+    {
+        int x = 0;
+        int y = 0;
+        Window filho = 0;
+        XTranslateCoordinates(tela.get(), Window(janela.toULong()), DefaultRootWindow(tela.get()), 0, 0, &x, &y,
+                              &filho);
+        return {x, y};
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(pasta.isValid());
+        ambiente = QProcessEnvironment::systemEnvironment();
+        for (const char* nome : {"QT_QPA_PLATFORM", "QT_ACCESSIBILITY", "NO_AT_BRIDGE", "AT_SPI_BUS_ADDRESS",
+                                 "DBUS_SESSION_BUS_ADDRESS", "GTK_MODULES", "WAYLAND_DISPLAY"}) {
+            ambiente.remove(QString::fromUtf8(nome));
+        }
+        ambiente.insert(QStringLiteral("HOME"), pasta.path());
+        ambiente.insert(QStringLiteral("XDG_RUNTIME_DIR"), pasta.path());
+
+        servidor_x.start(QStringLiteral("Xvfb"),
+                         {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                          QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
+                          QStringLiteral("tcp")});
+        QVERIFY2(servidor_x.waitForStarted(), "Xvfb is needed: scripts/install-deps installs it");
+        QTRY_VERIFY_WITH_TIMEOUT(servidor_x.canReadLine(), espera_ms);
+        ambiente.insert(QStringLiteral("DISPLAY"), u':' + QString::fromUtf8(servidor_x.readLine()).trimmed());
+        tela.reset(XOpenDisplay(qPrintable(ambiente.value(QStringLiteral("DISPLAY")))));
+        QVERIFY2(tela != nullptr, "could not connect to Xvfb");
+
+        barramento.setProcessEnvironment(ambiente);
+        barramento.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                                                         QStringLiteral("--print-address=1")});
+        QVERIFY2(barramento.waitForStarted(), "dbus-daemon is needed: scripts/install-deps screen-reader installs it");
+        QTRY_VERIFY_WITH_TIMEOUT(barramento.canReadLine(), espera_ms);
+        ambiente.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString::fromUtf8(barramento.readLine()).trimmed());
+        QVERIFY2(iniciar(barramento_acessibilidade, QStringLiteral(LANCADOR_ATSPI),
+                         {QStringLiteral("--launch-immediately")}),
+                 "at-spi2-core is needed: scripts/install-deps screen-reader installs it");
+        QVERIFY(iniciar(gerenciador_janelas, QStringLiteral("openbox"), {}));
+    }
+
+    void cleanupTestCase()
+    {
+        encerrar_processo(gerenciador_janelas, espera_ms);
+        encerrar_processo(barramento_acessibilidade, espera_ms);
+        encerrar_processo(barramento, espera_ms);
+        tela.reset();
+        encerrar_processo(servidor_x, espera_ms);
+        encerrar_restantes(pasta.path(), espera_ms);
+    }
+
+    void init()
+    {
+        QProcessEnvironment do_programa = ambiente;
+        do_programa.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        do_programa.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+        programa.setProcessEnvironment(do_programa);
+        programa.start(QStringLiteral(OMBRELIX_PROGRAMA), {});
+        QVERIFY(programa.waitForStarted(espera_ms));
+        janela = xdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--name"),
+                          QStringLiteral("Quorvel AI")})
+                     .section(u'\n', 0, 0);
+        QVERIFY(!janela.isEmpty());
+        xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), janela});
+        // Keys go in once the message area has the focus, as the client finds it.
+        QTRY_COMPARE_WITH_TIMEOUT(perguntar().size(), 5, espera_ms);
+    }
+
+    void cleanup() { encerrar_processo(programa, espera_ms); }
+
+    void a_caixa_do_cursor_no_fim_data();
+    void a_caixa_do_cursor_no_fim();
+};
+
+void TesteLupa::a_caixa_do_cursor_no_fim_data()
+{
+    QTest::addColumn<QStringList>("teclas");  // the focus starts in the message area
+    QTest::addColumn<QString>("texto");       // typed after the keys
+    QTest::addColumn<bool>("na_mesma_fileira");
+
+    QTest::newRow("entry field, typing") << QStringList{QStringLiteral("Tab")} << QStringLiteral("tell me more")
+                                         << true;
+    // The transcript ends with a line break: the caret is on the empty line below the greeting.
+    QTest::newRow("message area, ctrl+End") << QStringList{QStringLiteral("ctrl+End")} << QString() << false;
+}
+
+// A magnifier asks for the box of the character at the caret on each caret move, and passes over an empty
+// one: at the end of the text it is the caret's, on the screen and in the window alike.
+void TesteLupa::a_caixa_do_cursor_no_fim()
+{
+    QFETCH(QStringList, teclas);
+    QFETCH(QString, texto);
+    QFETCH(bool, na_mesma_fileira);
+
+    for (const QString& tecla : teclas) {
+        xdotool({QStringLiteral("key"), tecla});
+    }
+    if (!texto.isEmpty()) {
+        xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), texto});
+    }
+    QStringList linhas;
+    // The caret has reached the end once the client finds it there.
+    const auto no_fim = [&] {
+        linhas = perguntar();
+        return linhas.size() == 5 && linhas[0].section(u' ', 0, 0) == linhas[0].section(u' ', 1, 1);
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(no_fim(), qPrintable(linhas.join(QStringLiteral(" | "))), espera_ms);
+    const QRect na_tela = retangulo(linhas[1]);
+    const QRect na_janela = retangulo(linhas[2]);
+    const QRect anterior = retangulo(linhas[3]);
+    const QString caixas = linhas.join(QStringLiteral(" | "));
+
+    QVERIFY2(!na_tela.isEmpty() && na_tela.width() <= 2, qPrintable(caixas));
+    QCOMPARE(na_janela, na_tela.translated(-canto_da_janela()));
+    if (na_mesma_fileira) {
+        QVERIFY2(na_tela.top() == anterior.top() && qAbs(na_tela.left() - (anterior.right() + 1)) <= 1,
+                 qPrintable(caixas));
+    } else {
+        QVERIFY2(qAbs(na_tela.top() - (anterior.bottom() + 1)) <= 1, qPrintable(caixas));
+    }
+}
+
+QTEST_GUILESS_MAIN(TesteLupa)
+#include "tst_lupa.moc"
