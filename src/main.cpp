@@ -8,6 +8,7 @@
 
 #include "abertura_da_plataforma.h"
 #include "barramento_mudo.h"
+#include "caixa_do_controle_na_janela.h"
 #include "cursor_da_entrada.h"
 #include "esquema_de_cores.h"
 #include "janela_na_tela.h"
@@ -178,6 +179,7 @@ void construir_janela()
     caixa_mensagens->moveCursor(QTextCursor::Start);
     seguir_esquema_de_cores(*janela);
     anunciar_quando_a_ponte_abrir(*janela);
+    corrigir_caixa_do_controle_na_janela(*janela);
 }
 
 void exibir_mensagem(const QString& mensagem)
