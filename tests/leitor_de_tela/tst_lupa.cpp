@@ -49,6 +49,30 @@ for i in range(mesa.get_child_count()):
                 print(caixa(objeto, posicao, Atspi.CoordType.WINDOW))
 )");
 
+// Prints the focused object's box on the screen and in the window, as x y width height, as a magnifier that
+// follows the focus asks for it.
+const QString cliente_do_foco = QStringLiteral(R"(
+import gi
+gi.require_version('Atspi', '2.0')
+from gi.repository import Atspi
+
+def arvore(objeto):
+    yield objeto
+    for i in range(objeto.get_child_count()):
+        filho = objeto.get_child_at_index(i)
+        if filho is not None:
+            yield from arvore(filho)
+
+mesa = Atspi.get_desktop(0)
+for i in range(mesa.get_child_count()):
+    for objeto in arvore(mesa.get_child_at_index(i)):
+        if objeto.get_state_set().contains(Atspi.StateType.FOCUSED):
+            print(objeto.get_name())
+            for tipo in (Atspi.CoordType.SCREEN, Atspi.CoordType.WINDOW):
+                r = objeto.get_extents(tipo)
+                print('%d %d %d %d' % (r.x, r.y, r.width, r.height))
+)");
+
 QRect retangulo(const QString& linha)
 {
     const QStringList n = linha.split(u' ');
@@ -89,10 +113,9 @@ class TesteLupa : public QObject {
     }
 
     // What the client prints of the focused text, a line each.
-    QStringList perguntar() const
+    QStringList perguntar(const QString& cliente = cliente_atspi) const
     {
-        return executar_cliente(ambiente, QStringLiteral(OMBRELIX_PYTHON), {QStringLiteral("-c"), cliente_atspi},
-                                espera_ms)
+        return executar_cliente(ambiente, QStringLiteral(OMBRELIX_PYTHON), {QStringLiteral("-c"), cliente}, espera_ms)
             .split(u'\n');
     }
 
@@ -172,6 +195,8 @@ private slots:
 
     void a_caixa_do_cursor_no_fim_data();
     void a_caixa_do_cursor_no_fim();
+    void a_caixa_do_foco_na_janela_data();
+    void a_caixa_do_foco_na_janela();
 };
 
 void TesteLupa::a_caixa_do_cursor_no_fim_data()
@@ -220,6 +245,43 @@ void TesteLupa::a_caixa_do_cursor_no_fim()
     } else {
         QVERIFY2(qAbs(na_tela.top() - (anterior.bottom() + 1)) <= 1, qPrintable(caixas));
     }
+}
+
+void TesteLupa::a_caixa_do_foco_na_janela_data()
+{
+    QTest::addColumn<QStringList>("teclas");  // the focus starts in the message area
+    QTest::addColumn<QString>("nome");
+
+    QTest::newRow("message area") << QStringList{} << QStringLiteral("Conversation");
+    QTest::newRow("entry field") << QStringList{QStringLiteral("Tab")} << QStringLiteral("Message to Ombrelix");
+    QTest::newRow("Enviar") << QStringList{QStringLiteral("Tab"), QStringLiteral("Tab")} << QStringLiteral("Enviar");
+}
+
+// A magnifier that follows the focus asks for the focused control's box in window coordinates and aims at
+// its centre: it is the control's box on the screen, moved by where the window is, with the window away
+// from the screen's corner.
+void TesteLupa::a_caixa_do_foco_na_janela()
+{
+    QFETCH(QStringList, teclas);
+    QFETCH(QString, nome);
+
+    xdotool(
+        {QStringLiteral("windowmove"), QStringLiteral("--sync"), janela, QStringLiteral("300"), QStringLiteral("200")});
+    QTRY_COMPARE_WITH_TIMEOUT(canto_da_janela().x() >= 300, true, espera_ms);
+    for (const QString& tecla : teclas) {
+        xdotool({QStringLiteral("key"), tecla});
+    }
+    QStringList linhas;
+    const auto focado = [&] {
+        linhas = perguntar(cliente_do_foco);
+        return linhas.size() >= 3 && linhas[0] == nome;
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(focado(), qPrintable(linhas.join(QStringLiteral(" | "))), espera_ms);
+    const QRect na_tela = retangulo(linhas[1]);
+    const QRect na_janela = retangulo(linhas[2]);
+
+    QVERIFY2(!na_tela.isEmpty(), qPrintable(linhas.join(QStringLiteral(" | "))));
+    QCOMPARE(na_janela, na_tela.translated(-canto_da_janela()));
 }
 
 QTEST_GUILESS_MAIN(TesteLupa)
