@@ -152,36 +152,49 @@ QRect cursor_piscando(const std::function<QImage()>& capturar)
     return {};
 }
 
-// The control that holds the caret: the field of one colour around it (the colour commonest beside the
-// caret), as far as it reaches.
+// The control that holds the caret: the largest field of one colour (the colour commonest beside the
+// caret) that reaches the caret's row beside it, as far as it reaches; the insides of the letters there
+// are fields of that colour too, but small ones.
 QRect campo_em_volta(const QImage& tela, const QRect& cursor)
 {
+    constexpr int ao_lado = 24;
     QHash<QRgb, int> contagem;
     for (int y = cursor.top(); y <= cursor.bottom(); ++y) {
-        for (int x = std::max(0, cursor.left() - 12); x <= std::min(tela.width() - 1, cursor.right() + 12); ++x) {
+        for (int x = std::max(0, cursor.left() - ao_lado); x <= std::min(tela.width() - 1, cursor.right() + ao_lado);
+             ++x) {
             ++contagem[tela.pixel(x, y)];
         }
     }
     const QRgb fundo = std::max_element(contagem.cbegin(), contagem.cend()).key();
-    QRect campo;
     std::vector<bool> visto(static_cast<size_t>(tela.width()) * tela.height(), false);
-    QList<QPoint> pendentes;
-    for (int x = cursor.right() + 1; x < tela.width() && pendentes.isEmpty(); ++x) {
-        if (tela.pixel(x, cursor.center().y()) == fundo) {
-            pendentes.append(QPoint(x, cursor.center().y()));
-        }
-    }
-    while (!pendentes.isEmpty()) {
-        const QPoint p = pendentes.takeLast();
+    const auto marcar = [&](const QPoint& p) {
         if (!tela.rect().contains(p) || visto[static_cast<size_t>(p.y()) * tela.width() + p.x()] ||
             tela.pixel(p) != fundo) {
-            continue;
+            return false;
         }
         visto[static_cast<size_t>(p.y()) * tela.width() + p.x()] = true;
-        campo |= QRect(p, QSize(1, 1));
-        pendentes << p + QPoint(1, 0) << p - QPoint(1, 0) << p + QPoint(0, 1) << p - QPoint(0, 1);
+        return true;
+    };
+    QRect maior;
+    qint64 maior_area = 0;
+    for (int x = cursor.left() - ao_lado; x <= cursor.right() + ao_lado; ++x) {
+        QList<QPoint> pendentes{QPoint(x, cursor.center().y())};
+        QRect campo;
+        qint64 area = 0;
+        while (!pendentes.isEmpty()) {
+            const QPoint p = pendentes.takeLast();
+            if (marcar(p)) {
+                campo |= QRect(p, QSize(1, 1));
+                ++area;
+                pendentes << p + QPoint(1, 0) << p - QPoint(1, 0) << p + QPoint(0, 1) << p - QPoint(0, 1);
+            }
+        }
+        if (area > maior_area) {
+            maior = campo;
+            maior_area = area;
+        }
     }
-    return campo;
+    return maior;
 }
 
 // What was seen at a step: the point KWin aimed at, the caret, and the control that holds it.
