@@ -60,6 +60,14 @@ QString ConchaKwinX11::abrir(double escala_pedida, bool escuro, bool& nao_inicio
         return {};
     }
     kwinrc.close();
+    // The caret blinks as Plasma's default has it, once a second, so that the screen shows where it is.
+    QFile globais(
+        QDir(sessao.ambiente.value(QStringLiteral("XDG_CONFIG_HOME"))).filePath(QStringLiteral("kdeglobals")));
+    if (!globais.open(QIODevice::WriteOnly) || globais.write("[KDE]\nCursorBlinkRate=1000\n") < 0) {
+        [&] { QFAIL(qPrintable(QStringLiteral("cannot write ") + globais.fileName())); }();
+        return {};
+    }
+    globais.close();
 
     if (sessao.iniciar_servidor_x(tela).isEmpty()) {
         return {};

@@ -31,8 +31,10 @@ namespace {
 
 constexpr int espera_ms = SessaoDeAreaDeTrabalho::espera_ms;
 constexpr int fator = ConchaKwinX11::fator;
-// Qt's caret blinks once a second: two seconds of screenshots see it both shown and hidden.
-constexpr int espera_piscar_ms = 2000;
+// Qt's caret blinks once a second: three seconds of screenshots see it both shown and hidden.
+constexpr int espera_piscar_ms = 3000;
+// The mean grey difference below which the zoomed screen, shrunk back, is a part of the unzoomed one.
+constexpr double diferenca_maxima = 8;
 
 const QString programa_ombrelix = QStringLiteral("Ombrelix");
 const QString titulo_ombrelix = QStringLiteral("Quorvel AI - Kestrune");
@@ -203,6 +205,7 @@ struct Visto {
     double diferenca = 0;
     QRect cursor;
     QRect campo;
+    QString arquivo;  // the unzoomed screenshot
 };
 
 QString ponto(const QPointF& p)
@@ -342,7 +345,9 @@ void TesteLupaDoKwin::a_lupa_segue_o_cursor_e_o_foco()
         }
         concha->teclar({QStringLiteral("shift+Tab")}, {});
     }
+    // KWin's zoom takes no account of the focus until it has begun to zoom in.
     QVERIFY2(concha->ampliar(true), "KWin's zoom did not zoom in");
+    capturar_parada();
 
     QList<Visto> vistos;
     for (const Passo& passo : passos) {
@@ -357,26 +362,19 @@ void TesteLupaDoKwin::a_lupa_segue_o_cursor_e_o_foco()
         const QString nome_passo = QStringLiteral("%1-%2").arg(vistos.size() + 1).arg(nome);
         guardar(ampliada, nome_passo + QStringLiteral("-ampliada"));
         const QString arquivo_normal = guardar(normal, nome_passo);
-        QVERIFY2(
-            !visto.cursor.isEmpty(),
-            qPrintable(QStringLiteral("%1: no caret blinks on the screen; see %2").arg(passo.nome, arquivo_normal)));
-        // The shown and the hidden caret alike are the screen that the zoomed one is set against.
-        QVERIFY2(visto.diferenca < 8, qPrintable(QStringLiteral("%1: the zoomed screen is no part of the unzoomed "
-                                                                "one (a mean difference of %2 grey levels); see %3")
-                                                     .arg(passo.nome)
-                                                     .arg(visto.diferenca)
-                                                     .arg(arquivo_normal)));
-        visto.campo = campo_em_volta(normal, visto.cursor);
+        visto.arquivo = arquivo_normal;
+        if (!visto.cursor.isEmpty()) {
+            visto.campo = campo_em_volta(normal, visto.cursor);
+        }
         vistos.append(visto);
         QVERIFY2(concha->ampliar(true), "KWin's zoom did not zoom in");
+        capturar_parada();
     }
 
     // One text line is the caret's height; a character is the mean width of those typed into the entry.
     const double linha = vistos.last().cursor.height();
     const double caractere = (vistos.last().cursor.center().x() - vistos[vistos.size() - 2].cursor.center().x()) /
                              static_cast<double>(texto_digitado.size());
-    QVERIFY2(linha > 0 && caractere > 0,
-             qPrintable(QStringLiteral("a line of %1 px, a character of %2 px").arg(linha).arg(caractere)));
     const auto perto = [&](const QPointF& mirado, const QPointF& alvo) {
         return std::abs(mirado.y() - alvo.y()) <= linha && std::abs(mirado.x() - alvo.x()) <= 3 * caractere;
     };
@@ -386,14 +384,22 @@ void TesteLupaDoKwin::a_lupa_segue_o_cursor_e_o_foco()
         const Visto& visto = vistos[i];
         const QPointF cursor = QRectF(visto.cursor).center();
         const QPointF centro = QRectF(visto.campo).center();
-        const bool acertou = perto(visto.mirado, cursor) || (passos[i].foco && perto(visto.mirado, centro));
+        // The shown and the hidden caret alike are the screen that the zoomed one is set against.
+        const bool encaixou = visto.diferenca < diferenca_maxima;
+        const bool acertou = !visto.cursor.isEmpty() && encaixou &&
+                             (perto(visto.mirado, cursor) || (passos[i].foco && perto(visto.mirado, centro)));
         QString esperado = QStringLiteral("caret ") + ponto(cursor);
-        if (passos[i].foco) {
+        if (visto.cursor.isEmpty()) {
+            esperado = QStringLiteral("a caret, but none blinks");
+        } else if (passos[i].foco) {
             esperado += QStringLiteral(" or control's centre ") + ponto(centro);
         }
-        tabela.append(QStringLiteral("%1: expected %2, aimed %3: %4")
-                          .arg(passos[i].nome, esperado, ponto(visto.mirado),
-                               acertou ? QStringLiteral("pass") : QStringLiteral("miss")));
+        const QString encaixe = encaixou ? QString()
+                                         : QStringLiteral(" (no part of the unzoomed screen: a mean difference of %1)")
+                                               .arg(visto.diferenca, 0, 'f', 1);
+        tabela.append(QStringLiteral("%1: expected %2, aimed %3%4: %5; see %6")
+                          .arg(passos[i].nome, esperado, ponto(visto.mirado), encaixe,
+                               acertou ? QStringLiteral("pass") : QStringLiteral("miss"), visto.arquivo));
         if (!acertou) {
             errados.append(passos[i].nome);
         }
@@ -404,6 +410,7 @@ void TesteLupaDoKwin::a_lupa_segue_o_cursor_e_o_foco()
                                   .arg(caractere, 0, 'f', 1) +
                               tabela.join(QStringLiteral("\n  "));
     qInfo().noquote() << relatorio;
+    QVERIFY2(linha > 0 && caractere > 0, qPrintable(relatorio));
     if (nome == programa_ombrelix) {
         QVERIFY2(errados.isEmpty(), qPrintable(QStringLiteral("missed at ") + errados.join(QStringLiteral(", ")) +
                                                QStringLiteral("\n") + relatorio));
