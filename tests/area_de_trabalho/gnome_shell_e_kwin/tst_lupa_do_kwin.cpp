@@ -335,7 +335,7 @@ void TesteLupaDoKwin::a_lupa_segue_o_cursor_e_o_foco()
         return;
     }
     if (nome == programa_ombrelix) {
-        // Two exchanges, for lines to move through, which leave the focus on the button; then to the entry.
+        // Two exchanges, for lines to move through, which leave the focus on the button.
         for (int troca = 0; troca < 2; ++troca) {
             concha->teclar(troca == 0 ? QStringList{QStringLiteral("Tab")}
                                       : QStringList{QStringLiteral("Tab"), QStringLiteral("Tab")},
@@ -343,7 +343,8 @@ void TesteLupaDoKwin::a_lupa_segue_o_cursor_e_o_foco()
             concha->teclar({QStringLiteral("Tab"), QStringLiteral("space")}, {});
             QTRY_COMPARE_WITH_TIMEOUT(sessao.chamadas(true), troca + 1, espera_ms);
         }
-        concha->teclar({QStringLiteral("shift+Tab")}, {});
+        // Back to the entry, which keeps the line sent, and emptied: the typing starts from its left edge.
+        concha->teclar({QStringLiteral("shift+Tab"), QStringLiteral("ctrl+a"), QStringLiteral("BackSpace")}, {});
     }
     // KWin's zoom takes no account of the focus until it has begun to zoom in.
     QVERIFY2(concha->ampliar(true), "KWin's zoom did not zoom in");
