@@ -31,8 +31,8 @@ namespace {
 
 constexpr int espera_ms = SessaoDeAreaDeTrabalho::espera_ms;
 constexpr int fator = ConchaKwinX11::fator;
-// Qt's caret blinks once a second: three seconds of screenshots see it both shown and hidden.
-constexpr int espera_piscar_ms = 3000;
+// Qt's caret blinks once a second: two seconds of screenshots see it both shown and hidden.
+constexpr int espera_piscar_ms = 2000;
 // The mean grey difference below which the zoomed screen, shrunk back, is a part of the unzoomed one.
 constexpr double diferenca_maxima = 8;
 
@@ -131,24 +131,57 @@ std::pair<QPointF, double> ponto_mirado(const QImage& ampliada, const QImage& no
     return {f, diferenca};
 }
 
-// The caret, as the unzoomed screen shows it: what changes between screenshots of a screen that
-// nothing else changes on. Empty when nothing blinked.
-QRect cursor_piscando(const std::function<QImage()>& capturar)
+// The caret among what differs between two screenshots `com` and `sem`, which show it and do not: a
+// part of the pixels that differ, each beside another, no wider than a caret and as tall as a line of
+// text, that is darker (ink on the light field) in `com`. The tallest such, or an empty box.
+QRect cursor_na_diferenca(const QImage& com, const QImage& sem)
 {
-    const QImage primeira = capturar();
+    constexpr int largura_maxima = 3;
+    constexpr int altura_minima = 6;
+    constexpr int altura_maxima = 60;  // taller than a line of text, and than a control's side
+    if (com.size() != sem.size()) {
+        return {};
+    }
+    std::vector<bool> visto(static_cast<size_t>(com.width()) * com.height(), false);
+    const auto difere = [&](const QPoint& p) {
+        return com.rect().contains(p) && !visto[static_cast<size_t>(p.y()) * com.width() + p.x()] &&
+               qGray(com.pixel(p)) < qGray(sem.pixel(p));
+    };
+    QRect melhor;
+    for (int y = 0; y < com.height(); ++y) {
+        for (int x = 0; x < com.width(); ++x) {
+            QList<QPoint> pendentes{QPoint(x, y)};
+            QRect parte;
+            while (!pendentes.isEmpty()) {
+                const QPoint p = pendentes.takeLast();
+                if (difere(p)) {
+                    visto[static_cast<size_t>(p.y()) * com.width() + p.x()] = true;
+                    parte |= QRect(p, QSize(1, 1));
+                    pendentes << p + QPoint(1, 0) << p - QPoint(1, 0) << p + QPoint(0, 1) << p - QPoint(0, 1);
+                }
+            }
+            if (!parte.isEmpty() && parte.width() <= largura_maxima && parte.height() >= altura_minima &&
+                parte.height() <= altura_maxima && parte.height() > melhor.height()) {
+                melhor = parte;
+            }
+        }
+    }
+    return melhor;
+}
+
+// The caret of an editable control, as it blinks: what goes from the screen `tela`, or comes to it, in
+// the screenshots that follow it, on a screen that nothing else changes on. Empty when nothing blinked.
+QRect cursor_piscando(const QImage& tela, const std::function<QImage()>& capturar)
+{
     for (int vez = 0; vez < espera_piscar_ms / 100; ++vez) {
         QTest::qWait(100);
         const QImage outra = capturar();
-        QRect mudou;
-        for (int y = 0; y < primeira.height() && outra.size() == primeira.size(); ++y) {
-            for (int x = 0; x < primeira.width(); ++x) {
-                if (primeira.pixel(x, y) != outra.pixel(x, y)) {
-                    mudou |= QRect(x, y, 1, 1);
-                }
-            }
+        QRect cursor = cursor_na_diferenca(tela, outra);
+        if (cursor.isEmpty()) {
+            cursor = cursor_na_diferenca(outra, tela);  // shown in the later one
         }
-        if (!mudou.isEmpty()) {
-            return mudou;
+        if (!cursor.isEmpty()) {
+            return cursor;
         }
     }
     return {};
@@ -358,7 +391,16 @@ void TesteLupaDoKwin::a_lupa_segue_o_cursor_e_o_foco()
         QVERIFY2(concha->ampliar(false), "KWin's zoom did not go back to the actual size");
         const QImage normal = capturar_parada();
         Visto visto;
-        visto.cursor = cursor_piscando([this] { return concha->capturar_saida(); });
+        visto.cursor = cursor_piscando(normal, [this] { return concha->capturar_saida(); });
+        if (visto.cursor.isEmpty()) {
+            // A read-only text's caret does not blink: it is what goes from it when the focus leaves it.
+            // KWin's zoom takes no account of the focus while it is at the actual size.
+            concha->teclar({QStringLiteral("Tab")}, {});
+            const QImage sem_foco = capturar_parada();
+            concha->teclar({QStringLiteral("shift+Tab")}, {});
+            visto.cursor = cursor_na_diferenca(normal, sem_foco);
+            capturar_parada();
+        }
         std::tie(visto.mirado, visto.diferenca) = ponto_mirado(ampliada, normal);
         const QString nome_passo = QStringLiteral("%1-%2").arg(vistos.size() + 1).arg(nome);
         guardar(ampliada, nome_passo + QStringLiteral("-ampliada"));
