@@ -279,6 +279,18 @@ class TesteLupaDoKwin : public QObject {
         return anterior;
     }
 
+    // Zooms in, or back to the actual size, and waits until KWin has begun to and then ended.
+    bool ampliar(bool ampliada) const
+    {
+        const QImage antes = concha->capturar_saida();
+        if (!concha->ampliar(ampliada)) {
+            return false;
+        }
+        const bool mudou = QTest::qWaitFor([&] { return concha->capturar_saida() != antes; }, espera_ms / 10);
+        capturar_parada();
+        return mudou;
+    }
+
     void abrir(const QString& nome, const QString& titulo);
 
 private slots:
@@ -380,15 +392,14 @@ void TesteLupaDoKwin::a_lupa_segue_o_cursor_e_o_foco()
         concha->teclar({QStringLiteral("shift+Tab"), QStringLiteral("ctrl+a"), QStringLiteral("BackSpace")}, {});
     }
     // KWin's zoom takes no account of the focus until it has begun to zoom in.
-    QVERIFY2(concha->ampliar(true), "KWin's zoom did not zoom in");
-    capturar_parada();
+    QVERIFY2(ampliar(true), "KWin's zoom did not zoom in");
 
     QList<Visto> vistos;
     for (const Passo& passo : passos) {
         concha->teclar(passo.teclas, passo.texto);
         QTest::qWait(500);  // for the accessibility events to reach KWin
         const QImage ampliada = capturar_parada();
-        QVERIFY2(concha->ampliar(false), "KWin's zoom did not go back to the actual size");
+        QVERIFY2(ampliar(false), "KWin's zoom did not go back to the actual size");
         const QImage normal = capturar_parada();
         Visto visto;
         visto.cursor = cursor_piscando(normal, [this] { return concha->capturar_saida(); });
@@ -410,8 +421,7 @@ void TesteLupaDoKwin::a_lupa_segue_o_cursor_e_o_foco()
             visto.campo = campo_em_volta(normal, visto.cursor);
         }
         vistos.append(visto);
-        QVERIFY2(concha->ampliar(true), "KWin's zoom did not zoom in");
-        capturar_parada();
+        QVERIFY2(ampliar(true), "KWin's zoom did not zoom in");
     }
 
     // One text line is the caret's height; a character is the mean width of those typed into the entry.
