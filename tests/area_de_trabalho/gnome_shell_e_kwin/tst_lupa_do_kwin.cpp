@@ -7,8 +7,9 @@
 // and the entry with the keys; after each step the zoomed screen is set against the same screen unzoomed.
 // KWin aims its view so that the point it follows keeps its place on the screen, so the zoomed screen,
 // shrunk back, is the unzoomed one moved by a part of that point: which gives the point KWin aimed at.
-// The caret is where the unzoomed screen blinks. The program is checked, and Qt's stock widgets beside it,
-// which the check must tell apart from a window that is followed.
+// The caret is where the unzoomed screen blinks, or, in a read-only text, what goes when the focus leaves.
+// The program is checked, and Qt's stock widgets beside it, which the check must tell apart from a window
+// that is followed.
 #include "kwin_x11.h"
 #include "sessao_de_area_de_trabalho.h"
 
