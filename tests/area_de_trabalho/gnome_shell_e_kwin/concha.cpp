@@ -39,7 +39,9 @@ QString Concha::esperar_inicio(const std::function<bool()>& pronta, const QStrin
         nao_iniciou = true;
         return falha + QStringLiteral(": see ") + registro_concha;
     }
-    sessao.ambiente.insert(QStringLiteral("WAYLAND_DISPLAY"), soquete);
+    if (!soquete.isEmpty()) {
+        sessao.ambiente.insert(QStringLiteral("WAYLAND_DISPLAY"), soquete);
+    }
     return {};
 }
 

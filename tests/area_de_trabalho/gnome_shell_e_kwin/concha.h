@@ -60,8 +60,8 @@ protected:
     // Starts `comando` as the shell, with the session's environment and its output in the shell's log.
     bool iniciar(const QString& comando, const QStringList& argumentos);
 
-    // Waits for the shell to be `pronta`, or to exit; once it is, its Wayland display `soquete` is the
-    // session's. Gives the reason when it has not started, `falha` and where its log is, and sets
+    // Waits for the shell to be `pronta`, or to exit; once it is, its Wayland display `soquete`, if it
+    // has one, is the session's. Gives the reason when it has not started, `falha` and where its log is, and sets
     // `nao_iniciou`.
     QString esperar_inicio(const std::function<bool()>& pronta, const QString& falha, const QString& soquete,
                            bool& nao_iniciou);

@@ -44,12 +44,7 @@ const QString telas_kwin = QStringLiteral(R"((workspace.screens
 QString ConchaKwin::abrir(double escala_pedida, bool escuro, bool& nao_iniciou)
 {
     escala = escala_pedida;
-    sessao.ambiente.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("KDE"));
-    sessao.ambiente.insert(QStringLiteral("XDG_SESSION_DESKTOP"), QStringLiteral("KDE"));
-    sessao.ambiente.insert(QStringLiteral("KDE_FULL_SESSION"), QStringLiteral("true"));
-    sessao.ambiente.insert(QStringLiteral("KDE_SESSION_VERSION"), QStringLiteral("6"));
-    // What KWin's scripts print reaches its log.
-    sessao.ambiente.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("kwin_scripting.debug=true"));
+    entrar_no_plasma();
     if (escuro) {
         // Plasma's own dark colour scheme, put in place as its settings put a chosen scheme.
         QFile esquema(QStringLiteral("/usr/share/color-schemes/BreezeDark.colors"));
@@ -179,6 +174,16 @@ QString ConchaKwin::abrir(double escala_pedida, bool escuro, bool& nao_iniciou)
     }
     return {};
 }
+void ConchaKwin::entrar_no_plasma()
+{
+    sessao.ambiente.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("KDE"));
+    sessao.ambiente.insert(QStringLiteral("XDG_SESSION_DESKTOP"), QStringLiteral("KDE"));
+    sessao.ambiente.insert(QStringLiteral("KDE_FULL_SESSION"), QStringLiteral("true"));
+    sessao.ambiente.insert(QStringLiteral("KDE_SESSION_VERSION"), QStringLiteral("6"));
+    // What KWin's scripts print reaches its log.
+    sessao.ambiente.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("kwin_scripting.debug=true"));
+}
+
 QString ConchaKwin::executar_script(const QString& codigo, bool manter)
 {
     static int scripts = 0;
@@ -311,6 +316,11 @@ QImage ConchaKwin::capturar()
                        qFloor(w[QStringLiteral("y")].toDouble() * escala),
                        qCeil(w[QStringLiteral("largura")].toDouble() * escala),
                        qCeil(w[QStringLiteral("altura")].toDouble() * escala));
+    return capturar_da_tela_x(quadro);
+}
+
+QImage ConchaKwin::capturar_da_tela_x(const QRect& quadro) const
+{
     if (quadro.isEmpty()) {
         return {};
     }

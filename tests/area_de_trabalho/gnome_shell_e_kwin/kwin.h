@@ -10,6 +10,7 @@
 #include "concha.h"
 
 #include <QList>
+#include <QRect>
 
 class ConchaKwin : public Concha {
 public:
@@ -32,12 +33,19 @@ public:
     // The caption is on the window.
     QImage capturar_tela() override;
 
-private:
+protected:
+    // The environment of a Plasma session, in which KWin and the program run as they do there.
+    void entrar_no_plasma();
+
+    // The rectangle `quadro` of the X server's screen, in its pixels.
+    QImage capturar_da_tela_x(const QRect& quadro) const;
+
     // Runs a KWin script once; what it prints goes to KWin's log, prefixed with "js: ".
     QString executar_script(const QString& codigo, bool manter = false);
 
     // What KWin's scripts have printed after `marca`, one JSON value a line.
     QList<QJsonValue> impresso(const QString& marca) const;
 
+private:
     double escala = 1;
 };
