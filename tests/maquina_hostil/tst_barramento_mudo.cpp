@@ -129,7 +129,13 @@ QString janela_mostrada_a_tempo(const QString& titulo, qint64 limite_ms)
         busca.waitForFinished();
         return {};
     }
-    return QString::fromUtf8(busca.readAllStandardOutput()).trimmed().section(u'\n', 0, 0);
+    QString achada = QString::fromUtf8(busca.readAllStandardOutput()).trimmed().section(u'\n', 0, 0);
+    if (achada.isEmpty()) {
+        // xdotool ends before the limit without a window only when it fails: what it said goes in the log.
+        qWarning() << "xdotool found no window, with status" << busca.exitCode() << "after"
+                   << busca.readAllStandardError();
+    }
+    return achada;
 }
 
 // Whether `processo` shows its window and ends with status 0 when it is closed, all within the limit.
@@ -328,7 +334,17 @@ void TesteBarramentoMudo::barramento_mudo_nao_segura_a_janela()
     desde.start();
     iniciar(programa, QStringLiteral(OMBRELIX_PROGRAMA));
     const QString janela = janela_mostrada_a_tempo(QStringLiteral("Quorvel AI - Kestrune"), limite_da_janela_ms);
-    QVERIFY2(!janela.isEmpty(), qPrintable(QStringLiteral("no window within %1 ms").arg(limite_da_janela_ms)));
+    // Whether the program is still there, and what it wrote: a program that hangs and one that has gone are
+    // told apart.
+    const auto sem_janela = [&] {
+        const bool rodando = programa.state() != QProcess::NotRunning;
+        return QStringLiteral("no window within %1 ms; the program %2; its standard error: %3")
+            .arg(limite_da_janela_ms)
+            .arg(rodando ? QStringLiteral("still runs")
+                         : QStringLiteral("ended with status %1").arg(programa.exitCode()))
+            .arg(QString::fromLocal8Bit(programa.readAllStandardError()));
+    };
+    QVERIFY2(!janela.isEmpty(), qPrintable(sem_janela()));
     qInfo("window shown after %lld ms", desde.elapsed());
 
     // Where the session bus answers, the portal's dark scheme is applied at once; where it answers late,
