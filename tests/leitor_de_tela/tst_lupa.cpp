@@ -19,9 +19,8 @@ namespace {
 
 constexpr int espera_ms = 20000;
 
-// Prints, for the focused text, its caret offset and character count, then the boxes of the character at
-// the caret and of the one before it, on the screen and in the window, as x y width height.
-const QString cliente_atspi = QStringLiteral(R"(
+// What both clients start with: the AT-SPI client library, and a walk over every object of an application.
+const QString preambulo_atspi = QStringLiteral(R"(
 import gi
 gi.require_version('Atspi', '2.0')
 from gi.repository import Atspi
@@ -32,7 +31,11 @@ def arvore(objeto):
         filho = objeto.get_child_at_index(i)
         if filho is not None:
             yield from arvore(filho)
+)");
 
+// Prints, for the focused text, its caret offset and character count, then the boxes of the character at
+// the caret and of the one before it, on the screen and in the window, as x y width height.
+const QString cliente_atspi = preambulo_atspi + QStringLiteral(R"(
 def caixa(texto, posicao, tipo):
     r = texto.get_character_extents(posicao, tipo)
     return '%d %d %d %d' % (r.x, r.y, r.width, r.height)
@@ -51,18 +54,7 @@ for i in range(mesa.get_child_count()):
 
 // Prints the focused object's box on the screen and in the window, as x y width height, as a magnifier that
 // follows the focus asks for it.
-const QString cliente_do_foco = QStringLiteral(R"(
-import gi
-gi.require_version('Atspi', '2.0')
-from gi.repository import Atspi
-
-def arvore(objeto):
-    yield objeto
-    for i in range(objeto.get_child_count()):
-        filho = objeto.get_child_at_index(i)
-        if filho is not None:
-            yield from arvore(filho)
-
+const QString cliente_do_foco = preambulo_atspi + QStringLiteral(R"(
 mesa = Atspi.get_desktop(0)
 for i in range(mesa.get_child_count()):
     for objeto in arvore(mesa.get_child_at_index(i)):
