@@ -106,15 +106,29 @@ QRect campo_em_volta(const QImage& quadro, QPoint semente, QRgb fundo)
     return campo;
 }
 
+// The distance of two colours, channel by channel.
+int distancia(QRgb a, QRgb b)
+{
+    return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
+}
+
 // The bounds of the pixels that differ from `antes` in `depois`; with `fundo`, only of those that were
-// of that colour before, where something has been drawn on the field.
+// of that colour before and are now nearly as far from it as the text is: a caret, drawn in the text's
+// colour on the field, and not a focus frame in the highlight's.
 QRect diferenca(const QImage& antes, const QImage& depois, std::optional<QRgb> fundo)
 {
+    int mais_longe = 0;
+    for (int y = 0; fundo && y < depois.height(); ++y) {
+        for (int x = 0; x < depois.width(); ++x) {
+            mais_longe = std::max(mais_longe, distancia(depois.pixel(x, y), *fundo));
+        }
+    }
     QRect mudou;
     for (int y = 0; y < depois.height(); ++y) {
         for (int x = 0; x < depois.width(); ++x) {
             const QRgb era = antes.pixel(x, y);
-            if (depois.pixel(x, y) != era && (!fundo || era == *fundo)) {
+            const QRgb agora = depois.pixel(x, y);
+            if (agora != era && (!fundo || (era == *fundo && distancia(agora, *fundo) * 4 >= mais_longe * 3))) {
                 mudou = mudou.united(QRect(x, y, 1, 1));
             }
         }
@@ -321,11 +335,10 @@ void TesteLupa::a_lupa_segue_o_cursor_e_o_foco()
     // A text line is the caret's height; a character, the caret's way along the typed text.
     const Visto& antes = vistos[vistos.size() - 2];
     const Visto& depois = vistos.last();
-    QVERIFY2(antes.cursor && depois.cursor,
-             qPrintable(QStringLiteral("no caret seen in the entry before or after typing; see %1 and %2")
-                            .arg(antes.imagem, depois.imagem)));
-    const double caractere = double(depois.cursor->center().x() - antes.cursor->center().x()) / digitado.size();
-    QVERIFY2(caractere > 0, qPrintable(QStringLiteral("the caret did not move along the typed text")));
+    const double caractere = antes.cursor && depois.cursor
+                                 ? double(depois.cursor->center().x() - antes.cursor->center().x()) / digitado.size()
+                                 : 0;
+    const int altura_texto = antes.cursor ? antes.cursor->height() : 0;
 
     QStringList tabela{QStringLiteral("step | expected (x, y) | view centre (x, y) | off (x, y) | verdict")};
     int erros = 0;
@@ -344,7 +357,7 @@ void TesteLupa::a_lupa_segue_o_cursor_e_o_foco()
         } else {
             const QPointF esperado = QRectF(*alvo).center();
             const QPointF desvio = visto.vista - esperado;
-            const int altura_linha = visto.cursor ? visto.cursor->height() : antes.cursor->height();
+            const int altura_linha = visto.cursor ? visto.cursor->height() : altura_texto;
             const bool acertou =
                 std::abs(desvio.y()) <= altura_linha && std::abs(desvio.x()) <= caractere * caracteres_de_folga;
             erros += acertou ? 0 : 1;
@@ -364,11 +377,15 @@ void TesteLupa::a_lupa_segue_o_cursor_e_o_foco()
                                           "%5 px:\n")
                                .arg(passos.size() - erros)
                                .arg(passos.size())
-                               .arg(antes.cursor->height())
+                               .arg(altura_texto)
                                .arg(caracteres_de_folga)
                                .arg(caractere, 0, 'f', 1) +
                            tabela.join(u'\n');
     qInfo().noquote() << relato;
+    QVERIFY2(caractere > 0, qPrintable(QStringLiteral("the caret was not seen to move along the typed text; "
+                                                      "see %1 and %2\n")
+                                           .arg(antes.imagem, depois.imagem) +
+                                       relato));
     if (controle) {
         // Qt's stock widgets are not followed everywhere: were they, the check could not tell.
         QVERIFY2(erros > 0, qPrintable(QStringLiteral("the control was followed at every step:\n") + relato));
