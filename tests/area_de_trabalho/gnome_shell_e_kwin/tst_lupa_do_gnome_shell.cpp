@@ -335,9 +335,10 @@ void TesteLupa::a_lupa_segue_o_cursor_e_o_foco()
     // A text line is the caret's height; a character, the caret's way along the typed text.
     const Visto& antes = vistos[vistos.size() - 2];
     const Visto& depois = vistos.last();
-    const double caractere = antes.cursor && depois.cursor
-                                 ? double(depois.cursor->center().x() - antes.cursor->center().x()) / digitado.size()
-                                 : 0;
+    const double caractere =
+        antes.cursor && depois.cursor
+            ? double(depois.cursor->center().x() - antes.cursor->center().x()) / static_cast<double>(digitado.size())
+            : 0;
     const int altura_texto = antes.cursor ? antes.cursor->height() : 0;
 
     QStringList tabela{QStringLiteral("step | expected (x, y) | view centre (x, y) | off (x, y) | verdict")};
