@@ -11,7 +11,6 @@
 #include "programa_na_concha.h"
 #include "sessao_de_area_de_trabalho.h"
 
-#include <QFile>
 #include <QHash>
 #include <QImage>
 #include <QJsonArray>
@@ -183,26 +182,17 @@ class TesteLupa : public QObject {
         return anterior;
     }
 
-    // The window's own picture, unzoomed, of its frame as the shell has it, and where the frame is on
-    // the screen. The shell's screenshots are of the screen, which the magnifier zooms; this is the
-    // window actor's image, whose origin is the window's buffer, the shadow included.
+    // The screen under the window's frame, as the shell has it, unzoomed, and where the frame is. The
+    // shell's screenshots are of what it shows, which the magnifier zooms, so the view is put away for the
+    // picture and brought back; its region is where it was, as no pointer is followed.
     QImage capturar(const QString& titulo, QPoint& canto) const
     {
-        const QString arquivo = area.sessao.na_pasta(QStringLiteral("janela.png"));
-        QFile::remove(arquivo);
-        const QJsonObject r = avaliar(QStringLiteral(R"((w) => {
-            const b = w.get_buffer_rect(), f = w.get_frame_rect();
-            w.get_compositor_private().get_image(null).writeToPNG(%1);
-            return {x: f.x - b.x, y: f.y - b.y, largura: f.width, altura: f.height, tela_x: f.x, tela_y: f.y};
-        })")
-                                          .arg(em_javascript(arquivo)),
-                                      titulo)
-                                  .toObject();
-        canto = QPoint(r[QStringLiteral("tela_x")].toInt(), r[QStringLiteral("tela_y")].toInt());
-        return QImage(arquivo)
-            .convertToFormat(QImage::Format_ARGB32)
-            .copy(r[QStringLiteral("x")].toInt(), r[QStringLiteral("y")].toInt(), r[QStringLiteral("largura")].toInt(),
-                  r[QStringLiteral("altura")].toInt());
+        const QJsonObject w = area.concha->janela();
+        canto = QPoint(w[QStringLiteral("x")].toInt(), w[QStringLiteral("y")].toInt());
+        avaliar(QStringLiteral("() => Main.magnifier.setActive(false)"), titulo);
+        const QImage imagem = area.concha->capturar();
+        avaliar(QStringLiteral("() => Main.magnifier.setActive(true)"), titulo);
+        return imagem.convertToFormat(QImage::Format_ARGB32);
     }
 
     // What one step shows: the caret from pictures over a blink, the field that holds it, the view.
@@ -227,6 +217,9 @@ class TesteLupa : public QObject {
                 return visto;  // the window moved or changed size: no caret can be told apart
             }
             piscou = piscou.united(diferenca(primeira, agora, std::nullopt));
+        }
+        if (centro_da_vista(titulo) != visto.vista) {
+            return visto;  // the view moved while the window was pictured: what it was aimed at is unknown
         }
         visto.imagem = area.sessao.na_pasta(nome + QStringLiteral(".png"));
         primeira.save(visto.imagem);
