@@ -38,7 +38,8 @@ public:
     // Gives the window the focus, as opening it from the shell's launcher does, where that is needed.
     virtual void focar_janela() {}
 
-    // Presses the keys, by their X names (Tab, space), then types the text, into the active window.
+    // Presses the keys, by their X names (Tab, space; a chord as Control_L+End), then types the text, into
+    // the active window.
     virtual void teclar(const QStringList& teclas, const QString& texto = {}) = 0;
 
     // Moves the pointer to the point (x, y) of the screen, in logical pixels.

@@ -75,15 +75,18 @@ QString ConchaGnome::abrir(double escala_pedida, bool escuro, bool& nao_iniciou)
         const teclado = assento.create_virtual_device(Clutter.InputDeviceType.KEYBOARD_DEVICE);
         const ponteiro = assento.create_virtual_device(Clutter.InputDeviceType.POINTER_DEVICE);
         let tempo = GLib.get_monotonic_time();
-        const tecla = (simbolo) => {
-            for (const estado of [Clutter.KeyState.PRESSED, Clutter.KeyState.RELEASED]) {
-                tempo = Math.max(tempo + 10000, GLib.get_monotonic_time());
-                teclado.notify_keyval(tempo, simbolo, estado);
-            }
+        const enviar = (simbolo, estado) => {
+            tempo = Math.max(tempo + 10000, GLib.get_monotonic_time());
+            teclado.notify_keyval(tempo, simbolo, estado);
+        };
+        // A chord, such as Control_L+End: each key held in turn, then let go of in the reverse order.
+        const tecla = (simbolos) => {
+            for (const simbolo of simbolos) enviar(simbolo, Clutter.KeyState.PRESSED);
+            for (const simbolo of [...simbolos].reverse()) enviar(simbolo, Clutter.KeyState.RELEASED);
         };
         global._ombrelix_teclar = (nomes, texto) => {
-            for (const nome of nomes) tecla(Clutter[`KEY_${nome}`]);
-            for (const letra of texto) tecla(Clutter.unicode_to_keysym(letra.codePointAt(0)));
+            for (const nome of nomes) tecla(nome.split('+').map(parte => Clutter[`KEY_${parte}`]));
+            for (const letra of texto) tecla([Clutter.unicode_to_keysym(letra.codePointAt(0))]);
         };
         global._ombrelix_apontar = (x, y) => ponteiro.notify_absolute_motion(GLib.get_monotonic_time(), x, y);
 
