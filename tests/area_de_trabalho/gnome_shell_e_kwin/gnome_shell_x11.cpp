@@ -15,8 +15,8 @@ QString ConchaGnomeX11::abrir(double escala_pedida, bool escuro, bool& nao_inici
         [] { QFAIL("GNOME Shell on X11 is opened at scale 1"); }();
         return {};
     }
-    // A release whose shell was built without its X11 session (GNOME dropped it after 48) offers no
-    // --x11 among its options: that is asked of the shell itself, not inferred from its version.
+    // A shell built without its X11 session, as GNOME's releases after 48 may be, offers no --x11 among
+    // its options: that is asked of the shell itself, not inferred from its version.
     QString ajuda;
     if (const QString erro = sessao.executar(QStringLiteral("gnome-shell"), {QStringLiteral("--help")}, &ajuda);
         !erro.isEmpty()) {
