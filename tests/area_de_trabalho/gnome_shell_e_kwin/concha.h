@@ -38,6 +38,9 @@ public:
     // Gives the window the focus, as opening it from the shell's launcher does, where that is needed.
     virtual void focar_janela() {}
 
+    // The Qt platform that the program runs on in this shell's session.
+    virtual QString plataforma() const { return QStringLiteral("wayland"); }
+
     // Presses the keys, by their X names (Tab, space; a chord as Control_L+End), then types the text, into
     // the active window.
     virtual void teclar(const QStringList& teclas, const QString& texto = {}) = 0;

@@ -5,6 +5,7 @@
 #include "programa_na_concha.h"
 
 #include "gnome_shell.h"
+#include "gnome_shell_x11.h"
 #include "kwin.h"
 
 #include <QDir>
@@ -76,6 +77,8 @@ QString ProgramaNaConcha::abrir_sessao(const QString& nome_concha, double escala
     const QString titulo_janela = titulo.isEmpty() ? titulo_ombrelix : titulo;
     if (nome_concha == gnome) {
         concha = std::make_unique<ConchaGnome>(sessao, titulo_janela);
+    } else if (nome_concha == gnome_x11) {
+        concha = std::make_unique<ConchaGnomeX11>(sessao, titulo_janela);
     } else {
         concha = std::make_unique<ConchaKwin>(sessao, titulo_janela);
     }
@@ -94,7 +97,7 @@ QString ProgramaNaConcha::abrir_sessao(const QString& nome_concha, double escala
     }
 
     const QString arquivo = executavel.isEmpty() ? prefixo + QStringLiteral("/bin/ombrelix") : executavel;
-    if (!sessao.iniciar_programa(programa, arquivo, QStringLiteral("wayland"), duracao)) {
+    if (!sessao.iniciar_programa(programa, arquivo, concha->plataforma(), duracao)) {
         [&] { QFAIL(qPrintable(arquivo + QStringLiteral(" did not start"))); }();
         return {};
     }

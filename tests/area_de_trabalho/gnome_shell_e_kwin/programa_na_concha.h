@@ -20,6 +20,7 @@
 class ProgramaNaConcha {
 public:
     static inline const QString gnome = QStringLiteral("GNOME Shell");
+    static inline const QString gnome_x11 = QStringLiteral("GNOME Shell on X11");
     static inline const QString kwin = QStringLiteral("KWin");
 
     SessaoDeAreaDeTrabalho sessao;  // in its folder the installed program, and the last run's screenshots

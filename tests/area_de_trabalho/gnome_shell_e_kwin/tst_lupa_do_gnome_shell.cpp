@@ -7,7 +7,8 @@
 // the screen's corner. At each of a person's steps through the window the zoomed view's centre, asked
 // of the shell, is compared with where the window's own picture shows the caret, or the focused
 // control for a step that moves the focus. The same steps over a window of Qt's stock widgets are the
-// control: the check must see it missed.
+// control: the check must see it missed. Each is run in GNOME Shell on Wayland and, where the installed
+// shell still has one, in its X11 session, as GNOME on Xorg runs it.
 #include "programa_na_concha.h"
 #include "sessao_de_area_de_trabalho.h"
 
@@ -24,6 +25,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -274,45 +276,51 @@ private slots:
 
 void TesteLupa::a_lupa_segue_o_cursor_e_o_foco_data()
 {
+    QTest::addColumn<QString>("sessao");
     QTest::addColumn<QString>("executavel");
     QTest::addColumn<QString>("titulo");
     QTest::addColumn<bool>("controle");
-    QTest::newRow("Ombrelix, GNOME Shell on Wayland") << QString() << QString() << false;
-    QTest::newRow("Qt's stock widgets, GNOME Shell on Wayland")
-        << QStringLiteral(JANELA_DE_CONTROLE) << titulo_controle << true;
+    for (const auto& [sessao, nome] : {std::pair{ProgramaNaConcha::gnome, "GNOME Shell on Wayland"},
+                                       std::pair{ProgramaNaConcha::gnome_x11, "GNOME Shell on X11"}}) {
+        QTest::addRow("Ombrelix, %s", nome) << sessao << QString() << QString() << false;
+        QTest::addRow("Qt's stock widgets, %s", nome)
+            << sessao << QStringLiteral(JANELA_DE_CONTROLE) << titulo_controle << true;
+    }
 }
 
 void TesteLupa::a_lupa_segue_o_cursor_e_o_foco()
 {
+    QFETCH(QString, sessao);
     QFETCH(QString, executavel);
     QFETCH(QString, titulo);
     QFETCH(bool, controle);
-    if (const QString motivo = area.abrir(ProgramaNaConcha::gnome, 1, false, 0, executavel, titulo);
-        !motivo.isEmpty()) {
+    if (const QString motivo = area.abrir(sessao, 1, false, 0, executavel, titulo); !motivo.isEmpty()) {
         QSKIP(qPrintable(motivo));
     }
     if (QTest::currentTestFailed()) {
         return;
     }
     const QString janela = titulo.isEmpty() ? QStringLiteral("Quorvel AI - Kestrune") : titulo;
-    QTRY_VERIFY_WITH_TIMEOUT(
+    QTRY_VERIFY2_WITH_TIMEOUT(
         avaliar(
             QStringLiteral("() => Main.magnifier.isActive() && Main.magnifier.getZoomRegions()[0].getMagFactor()[0]"),
             janela)
                 .toDouble() == ampliacao,
-        espera_ms);
+        "before the first step: the magnifier did not come on at 3x", espera_ms);
 
-    QVERIFY(avaliar(QStringLiteral("(w) => { w.move_frame(true, %1, %2); return true; }")
-                        .arg(canto_janela.x())
-                        .arg(canto_janela.y()),
-                    janela)
-                .toBool());
-    QTRY_VERIFY_WITH_TIMEOUT(area.concha->janela()[QStringLiteral("x")].toInt() == canto_janela.x() &&
-                                 area.concha->janela()[QStringLiteral("y")].toInt() == canto_janela.y(),
-                             espera_ms);
+    QVERIFY2(avaliar(QStringLiteral("(w) => { w.move_frame(true, %1, %2); return true; }")
+                         .arg(canto_janela.x())
+                         .arg(canto_janela.y()),
+                     janela)
+                 .toBool(),
+             "before the first step: the window could not be moved");
+    QTRY_VERIFY2_WITH_TIMEOUT(area.concha->janela()[QStringLiteral("x")].toInt() == canto_janela.x() &&
+                                  area.concha->janela()[QStringLiteral("y")].toInt() == canto_janela.y(),
+                              "before the first step: the window did not move away from the corner", espera_ms);
     // The window opens with the focus in its transcript: Tab to the entry first, so that the first step
     // brings the focus into the transcript.
     area.concha->teclar({QStringLiteral("Tab")});
+    QVERIFY2(!QTest::currentTestFailed(), "before the first step: Tab to the entry was not sent");
     vista_parada(janela);
     QPoint canto;
     QImage anterior = capturar(janela, canto);
@@ -320,7 +328,10 @@ void TesteLupa::a_lupa_segue_o_cursor_e_o_foco()
     QList<Visto> vistos;
     for (const Passo& passo : passos) {
         area.concha->teclar(passo.teclas, passo.texto);
-        QVERIFY(!QTest::currentTestFailed());
+        QVERIFY2(!QTest::currentTestFailed(), qPrintable(QStringLiteral("at step %1 of %2, %3: its keys were not sent")
+                                                             .arg(vistos.size() + 1)
+                                                             .arg(passos.size())
+                                                             .arg(passo.nome)));
         vistos.append(ver(janela, QStringLiteral("passo-%1").arg(vistos.size() + 1), anterior,
                           vistos.isEmpty() || passo.foco ? std::nullopt : vistos.last().cursor));
     }
@@ -376,9 +387,10 @@ void TesteLupa::a_lupa_segue_o_cursor_e_o_foco()
                                .arg(caractere, 0, 'f', 1) +
                            tabela.join(u'\n');
     qInfo().noquote() << relato;
-    QVERIFY2(caractere > 0, qPrintable(QStringLiteral("the caret was not seen to move along the typed text; "
-                                                      "see %1 and %2\n")
-                                           .arg(antes.imagem, depois.imagem) +
+    QVERIFY2(caractere > 0, qPrintable(QStringLiteral("at step %1, %2: the caret was not seen to move along the "
+                                                      "typed text; see %3 and %4\n")
+                                           .arg(passos.size())
+                                           .arg(passos.last().nome, antes.imagem, depois.imagem) +
                                        relato));
     if (controle) {
         // Qt's stock widgets are not followed everywhere: were they, the check could not tell.
