@@ -158,6 +158,20 @@ Medida medir(const QImage& imagem)
     return medida;
 }
 
+// A picture with nothing drawn in it: every pixel the same.
+bool de_uma_cor(const QImage& imagem)
+{
+    const QRgb primeira = imagem.pixel(0, 0);
+    for (int y = 0; y < imagem.height(); ++y) {
+        for (int x = 0; x < imagem.width(); ++x) {
+            if (imagem.pixel(x, y) != primeira) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 class TesteAreaDeTrabalho : public QObject {
@@ -184,7 +198,8 @@ class TesteAreaDeTrabalho : public QObject {
         for (int tentativa = 0; tentativa < 20; ++tentativa) {
             QTest::qWait(500);
             QImage agora = concha->capturar();
-            if (!agora.isNull() && agora == anterior) {
+            // A shell can give the same blank picture twice before the window is drawn in it.
+            if (!agora.isNull() && agora == anterior && !de_uma_cor(agora)) {
                 return agora;
             }
             anterior = agora;
