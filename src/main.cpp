@@ -14,11 +14,12 @@
 #include "janela_na_tela.h"
 #include "leitura_da_transcricao.h"
 #include "limite_da_entrada.h"
+#include "moldura_no_wayland.h"
 #include "ponte_de_acessibilidade.h"
 #include "respostas.h"
 #include "transcricao.h"
 
-#include <QAccessibleWidget>
+#include <QAccessible>
 #include <QApplication>
 #include <QDirIterator>
 #include <QFontInfo>
@@ -116,7 +117,7 @@ QAccessibleInterface* acessibilidade_da_janela(const QString& /*classe*/, QObjec
         return nullptr;
     }
     if (objeto == janela) {
-        return new QAccessibleWidget(janela, QAccessible::Window);
+        return criar_acessibilidade_da_janela(janela);
     }
     if (objeto == caixa_mensagens) {
         return criar_leitura_da_transcricao(caixa_mensagens);

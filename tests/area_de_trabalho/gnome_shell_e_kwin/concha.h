@@ -38,7 +38,11 @@ public:
     // Gives the window the focus, as opening it from the shell's launcher does, where that is needed.
     virtual void focar_janela() {}
 
-    // Presses the keys, by their X names (Tab, space), then types the text, into the active window.
+    // The Qt platform that the program runs on in this shell's session.
+    virtual QString plataforma() const { return QStringLiteral("wayland"); }
+
+    // Presses the keys, by their X names (Tab, space; a chord as Control_L+End), then types the text, into
+    // the active window.
     virtual void teclar(const QStringList& teclas, const QString& texto = {}) = 0;
 
     // Moves the pointer to the point (x, y) of the screen, in logical pixels.

@@ -38,55 +38,90 @@ QString ConchaGnome::abrir(double escala_pedida, bool escuro, bool& nao_iniciou)
         }
     }
 
+    if (QString motivo = iniciar_gnome_shell(nao_iniciou); !motivo.isEmpty() || QTest::currentTestFailed()) {
+        return motivo;
+    }
+    // The services that the bus starts, such as the desktop portal and the accessibility bus, find the
+    // shell's display and the session's kind.
+    QMap<QString, QString> ativacao;
+    for (const QString& variavel :
+         {QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("DISPLAY"), QStringLiteral("XDG_SESSION_TYPE")}) {
+        if (sessao.ambiente.contains(variavel)) {
+            ativacao.insert(variavel, sessao.ambiente.value(variavel));
+        }
+    }
+    qDBusRegisterMetaType<QMap<QString, QString>>();
+    const QDBusMessage atualizado =
+        sessao.chamar(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                      QStringLiteral("org.freedesktop.DBus"), QStringLiteral("UpdateActivationEnvironment"),
+                      {QVariant::fromValue(ativacao)});
+    if (atualizado.type() != QDBusMessage::ReplyMessage) {
+        [&] { QFAIL(qPrintable(atualizado.errorMessage())); }();
+        return {};
+    }
+
+    // The shell's own virtual keyboard and pointer.
+    QString erro;
+    avaliar(QStringLiteral(R"((() => {
+        const {Clutter, GLib} = imports.gi;
+        const assento = Clutter.get_default_backend().get_default_seat();
+        const teclado = assento.create_virtual_device(Clutter.InputDeviceType.KEYBOARD_DEVICE);
+        const ponteiro = assento.create_virtual_device(Clutter.InputDeviceType.POINTER_DEVICE);
+        let tempo = GLib.get_monotonic_time();
+        const enviar = (simbolo, estado) => {
+            tempo = Math.max(tempo + 10000, GLib.get_monotonic_time());
+            teclado.notify_keyval(tempo, simbolo, estado);
+        };
+        // A chord, such as Control_L+End: each key held in turn, then let go of in the reverse order.
+        const tecla = (simbolos) => {
+            for (const simbolo of simbolos) enviar(simbolo, Clutter.KeyState.PRESSED);
+            for (const simbolo of [...simbolos].reverse()) enviar(simbolo, Clutter.KeyState.RELEASED);
+        };
+        global._ombrelix_teclar = (nomes, texto) => {
+            for (const nome of nomes) tecla(nome.split('+').map(parte => Clutter[`KEY_${parte}`]));
+            for (const letra of texto) tecla([Clutter.unicode_to_keysym(letra.codePointAt(0))]);
+        };
+        global._ombrelix_apontar = (x, y) => ponteiro.notify_absolute_motion(GLib.get_monotonic_time(), x, y);
+    })())"),
+            &erro);
+    if (!erro.isEmpty()) {
+        [&] { QFAIL(qPrintable(erro)); }();
+        return {};
+    }
+    return escolher_escala(escala_pedida);
+}
+
+QString ConchaGnome::iniciar_gnome_shell(bool& nao_iniciou)
+{
     // A monitor whose size each scale divides into whole logical pixels (mutter offers only those),
     // with a logical size at 2 no smaller than the screen the window needs.
     // Xwayland is left out: it needs /tmp/.X11-unix, and the checks are made on Wayland.
     const QString soquete = QStringLiteral("ombrelix-gnome");
     if (!iniciar(QStringLiteral("gnome-shell"),
                  {QStringLiteral("--headless"), QStringLiteral("--wayland"), QStringLiteral("--no-x11"),
-                  QStringLiteral("--unsafe-mode"), QStringLiteral("--virtual-monitor"), QStringLiteral("3360x2100"),
-                  QStringLiteral("--wayland-display"), soquete})) {
+                  QStringLiteral("--unsafe-mode"), QStringLiteral("--virtual-monitor"),
+                  QStringLiteral("%1x%2").arg(tela.width()).arg(tela.height()), QStringLiteral("--wayland-display"),
+                  soquete})) {
         [] { QFAIL("GNOME Shell is needed: scripts/install-deps desktop installs it"); }();
         return {};
     }
-    if (QString motivo = esperar_inicio(
-            [&] { return avaliar(QStringLiteral("Main.layoutManager._startingUp")) == QJsonValue(false); },
-            QStringLiteral("GNOME Shell did not start headless"), soquete, nao_iniciou);
-        !motivo.isEmpty()) {
-        return motivo;
-    }
-    // The services that the bus starts, such as the desktop portal, find the shell's display.
-    qDBusRegisterMetaType<QMap<QString, QString>>();
-    const QDBusMessage atualizado =
-        sessao.chamar(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-                      QStringLiteral("org.freedesktop.DBus"), QStringLiteral("UpdateActivationEnvironment"),
-                      {QVariant::fromValue(QMap<QString, QString>{{QStringLiteral("WAYLAND_DISPLAY"), soquete}})});
-    if (atualizado.type() != QDBusMessage::ReplyMessage) {
-        [&] { QFAIL(qPrintable(atualizado.errorMessage())); }();
-        return {};
-    }
+    return esperar_pronta(soquete, QStringLiteral("GNOME Shell did not start headless"), nao_iniciou);
+}
 
-    // The shell's own virtual keyboard and pointer, and the scale, asked of its display configuration
-    // as GNOME's settings panel asks: the supported scale nearest to the one wanted.
+QString ConchaGnome::esperar_pronta(const QString& soquete, const QString& falha, bool& nao_iniciou)
+{
+    return esperar_inicio(
+        [&] { return avaliar(QStringLiteral("Main.layoutManager._startingUp")) == QJsonValue(false); }, falha, soquete,
+        nao_iniciou);
+}
+
+QString ConchaGnome::escolher_escala(double escala_pedida)
+{
+    // The scale, asked of the shell's display configuration as GNOME's settings panel asks: the
+    // supported scale nearest to the one wanted.
     QString erro;
     avaliar(QStringLiteral(R"((() => {
-        const {Clutter, Gio, GLib} = imports.gi;
-        const assento = Clutter.get_default_backend().get_default_seat();
-        const teclado = assento.create_virtual_device(Clutter.InputDeviceType.KEYBOARD_DEVICE);
-        const ponteiro = assento.create_virtual_device(Clutter.InputDeviceType.POINTER_DEVICE);
-        let tempo = GLib.get_monotonic_time();
-        const tecla = (simbolo) => {
-            for (const estado of [Clutter.KeyState.PRESSED, Clutter.KeyState.RELEASED]) {
-                tempo = Math.max(tempo + 10000, GLib.get_monotonic_time());
-                teclado.notify_keyval(tempo, simbolo, estado);
-            }
-        };
-        global._ombrelix_teclar = (nomes, texto) => {
-            for (const nome of nomes) tecla(Clutter[`KEY_${nome}`]);
-            for (const letra of texto) tecla(Clutter.unicode_to_keysym(letra.codePointAt(0)));
-        };
-        global._ombrelix_apontar = (x, y) => ponteiro.notify_absolute_motion(GLib.get_monotonic_time(), x, y);
-
+        const {Gio, GLib} = imports.gi;
         const nome = 'org.gnome.Mutter.DisplayConfig', caminho = '/org/gnome/Mutter/DisplayConfig';
         global._ombrelix_escala = null;
         Gio.DBus.session.call(nome, caminho, nome, 'GetCurrentState', null, null, 0, -1, null, (conexao, resultado) => {

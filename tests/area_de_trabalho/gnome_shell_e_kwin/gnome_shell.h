@@ -9,9 +9,15 @@
 
 #include "concha.h"
 
+#include <QSize>
+
 class ConchaGnome : public Concha {
 public:
     using Concha::Concha;
+
+    // The screen, in its pixels: room for the window at scale 2, and for a zoomed view centred on any
+    // point of the window away from its corner.
+    static constexpr QSize tela{3360, 2100};
 
     // At the scale nearest to the one wanted of those mutter offers, set as GNOME's settings panel sets it.
     QString abrir(double escala_pedida, bool escuro, bool& nao_iniciou) override;
@@ -34,7 +40,14 @@ public:
     // The whole screen, where the dialog is, beside the window.
     QImage capturar_tela() override;
 
-private:
+protected:
+    // Starts the shell with its display, waiting until it is up; gives the reason when it did not start.
+    virtual QString iniciar_gnome_shell(bool& nao_iniciou);
+    // Sets the scale nearest to the one wanted; gives the reason when it is not the one wanted.
+    virtual QString escolher_escala(double escala_pedida);
+    // Waits until the shell has started up, its Wayland display `soquete`, if any, the session's.
+    QString esperar_pronta(const QString& soquete, const QString& falha, bool& nao_iniciou);
+
     // GNOME Shell's answer to a piece of its own JavaScript, as JSON; `erro` is set when it threw.
     QJsonValue avaliar(const QString& codigo, QString* erro = nullptr) const;
 };

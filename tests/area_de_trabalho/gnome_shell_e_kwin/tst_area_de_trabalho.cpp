@@ -9,8 +9,7 @@
 // KWin's scripts), what they show is read from screenshots (GNOME Shell's own; the X server's image of
 // KWin's output), and a person's keys and pointer are the shells' own virtual devices or, for KWin,
 // input on its X window. How each shell is started and worked is in gnome_shell.cpp and kwin.cpp.
-#include "gnome_shell.h"
-#include "kwin.h"
+#include "programa_na_concha.h"
 #include "sessao_de_area_de_trabalho.h"
 #include "tinta.h"
 
@@ -39,12 +38,11 @@ constexpr int segundos_fala = 12;
 constexpr int trocas = 10;
 constexpr int linhas_visiveis = 20;
 
-const QString titulo = QStringLiteral("Quorvel AI - Kestrune");
 const QString id = QStringLiteral("org.ombrelix.Ombrelix");
 const QString pergunta = QStringLiteral("How are you?");  // answered with one short line
 
-const QString gnome = QStringLiteral("GNOME Shell");
-const QString kwin = QStringLiteral("KWin");
+const QString& gnome = ProgramaNaConcha::gnome;
+const QString& kwin = ProgramaNaConcha::kwin;
 
 using tinta::contraste;
 using tinta::descrever;
@@ -160,15 +158,30 @@ Medida medir(const QImage& imagem)
     return medida;
 }
 
+// A picture with nothing drawn in it: every pixel the same.
+bool de_uma_cor(const QImage& imagem)
+{
+    const QRgb primeira = imagem.pixel(0, 0);
+    for (int y = 0; y < imagem.height(); ++y) {
+        for (int x = 0; x < imagem.width(); ++x) {
+            if (imagem.pixel(x, y) != primeira) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 class TesteAreaDeTrabalho : public QObject {
     Q_OBJECT
 
-    SessaoDeAreaDeTrabalho sessao;  // in its folder the installed program, and the last run's screenshots
-    QString prefixo;
-    std::unique_ptr<Concha> concha;  // the shell of the row under way
-    QProcess programa;
+    ProgramaNaConcha area;
+    SessaoDeAreaDeTrabalho& sessao = area.sessao;
+    const QString& prefixo = area.prefixo;
+    std::unique_ptr<Concha>& concha = area.concha;
+    QProcess& programa = area.programa;
 
     // Saves the screenshot beside the logs, and gives its path for a failure message.
     QString guardar(const QImage& imagem, const QString& nome) const
@@ -185,7 +198,8 @@ class TesteAreaDeTrabalho : public QObject {
         for (int tentativa = 0; tentativa < 20; ++tentativa) {
             QTest::qWait(500);
             QImage agora = concha->capturar();
-            if (!agora.isNull() && agora == anterior) {
+            // A shell can give the same blank picture twice before the window is drawn in it.
+            if (!agora.isNull() && agora == anterior && !de_uma_cor(agora)) {
                 return agora;
             }
             anterior = agora;
@@ -215,11 +229,10 @@ class TesteAreaDeTrabalho : public QObject {
         QCOMPARE(sessao.chamadas(false), antes + 1);
     }
 
-    // Starts the row's shell at `escala_pedida`, in the dark scheme or not, and the program in it, with
-    // the speech command taking `duracao` seconds. Gives the reason when the shell cannot be set up so;
-    // fails the test when something that should work did not.
-    QString abrir(const QString& nome_concha, double escala_pedida, bool escuro, int duracao = 0);
-    QString abrir_sessao(const QString& nome_concha, double escala_pedida, bool escuro, int duracao, bool& nao_iniciou);
+    QString abrir(const QString& nome_concha, double escala_pedida, bool escuro, int duracao = 0)
+    {
+        return area.abrir(nome_concha, escala_pedida, escuro, duracao);
+    }
 
 private slots:
     void initTestCase();
@@ -237,90 +250,12 @@ private slots:
 
 void TesteAreaDeTrabalho::initTestCase()
 {
-    // One folder for every run, emptied first: a run never sees what the one before left, and its
-    // screenshots and logs stay for a look once it is over.
-    sessao.preparar(QStringLiteral(PASTA_CAPTURAS));
-    if (QTest::currentTestFailed()) {
-        return;
-    }
-    prefixo = sessao.pasta.filePath(QStringLiteral("prefixo"));
-    sessao.ambiente = QProcessEnvironment::systemEnvironment();
-    QVERIFY2(sessao
-                 .executar(QStringLiteral(CMAKE_COMMAND), {QStringLiteral("--install"), QStringLiteral(DIRETORIO_BUILD),
-                                                           QStringLiteral("--prefix"), prefixo})
-                 .isEmpty(),
-             "cmake --install failed");
-    QVERIFY(QFile::exists(prefixo + QStringLiteral("/share/applications/") + id + QStringLiteral(".desktop")));
-}
-
-QString TesteAreaDeTrabalho::abrir(const QString& nome_concha, double escala_pedida, bool escuro, int duracao)
-{
-    return abrir_ate_tres_vezes(
-        [&](bool& nao_iniciou) { return abrir_sessao(nome_concha, escala_pedida, escuro, duracao, nao_iniciou); },
-        [this] { cleanup(); });
-}
-
-QString TesteAreaDeTrabalho::abrir_sessao(const QString& nome_concha, double escala_pedida, bool escuro, int duracao,
-                                          bool& nao_iniciou)
-{
-    sessao.comecar();
-    for (const QString& sub :
-         {QStringLiteral("home"), QStringLiteral("config"), QStringLiteral("data"), QStringLiteral("cache")}) {
-        QDir(sessao.na_pasta(sub)).removeRecursively();
-        sessao.pasta.mkpath(QStringLiteral("%1-%2").arg(sessao.rodada).arg(sub));
-    }
-    QFile::remove(sessao.registro_fala);
-
-    QProcessEnvironment& ambiente = sessao.ambiente;
-    ambiente.insert(QStringLiteral("HOME"), sessao.na_pasta(QStringLiteral("home")));
-    ambiente.insert(QStringLiteral("XDG_CONFIG_HOME"), sessao.na_pasta(QStringLiteral("config")));
-    ambiente.insert(QStringLiteral("XDG_DATA_HOME"), sessao.na_pasta(QStringLiteral("data")));
-    ambiente.insert(QStringLiteral("XDG_CACHE_HOME"), sessao.na_pasta(QStringLiteral("cache")));
-    // The program's desktop entry and icons first, as a package's are in /usr/share.
-    ambiente.insert(QStringLiteral("XDG_DATA_DIRS"), prefixo + QStringLiteral("/share:/usr/local/share:/usr/share"));
-    ambiente.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("wayland"));
-    if (!sessao.iniciar_barramentos()) {
-        return {};
-    }
-
-    if (nome_concha == gnome) {
-        concha = std::make_unique<ConchaGnome>(sessao, titulo);
-    } else {
-        concha = std::make_unique<ConchaKwin>(sessao, titulo);
-    }
-    QString motivo = concha->abrir(escala_pedida, escuro, nao_iniciou);
-    if (!motivo.isEmpty() || QTest::currentTestFailed()) {
-        return motivo;
-    }
-
-    if (!sessao.iniciar_programa(programa, prefixo + QStringLiteral("/bin/ombrelix"), QStringLiteral("wayland"),
-                                 duracao)) {
-        [] { QFAIL("the installed program did not start"); }();
-        return {};
-    }
-    QJsonObject w;
-    const bool apareceu = QTest::qWaitFor(
-        [&] {
-            w = concha->janela();
-            return w.contains(QStringLiteral("largura")) || programa.state() == QProcess::NotRunning;
-        },
-        espera_ms);
-    if (!apareceu || programa.state() == QProcess::NotRunning) {
-        const QString falha =
-            QStringLiteral("the window did not appear in %1: see %2").arg(nome_concha, sessao.pasta.path());
-        [&] { QFAIL(qPrintable(falha)); }();
-        return {};
-    }
-    concha->focar_janela();
-    [&] { QTRY_VERIFY_WITH_TIMEOUT(concha->janela()[QStringLiteral("ativa")].toBool(), espera_ms); }();
-    return {};
+    area.instalar(QStringLiteral(PASTA_CAPTURAS));
 }
 
 void TesteAreaDeTrabalho::cleanup()
 {
-    SessaoDeAreaDeTrabalho::encerrar(programa);
-    concha.reset();  // which ends the shell
-    sessao.terminar();
+    area.fechar();
 }
 
 void TesteAreaDeTrabalho::a_concha_associa_a_janela_a_entrada_desktop_data()
