@@ -9,6 +9,7 @@
 #include "abertura_da_plataforma.h"
 #include "barramento_mudo.h"
 #include "caixa_do_controle_na_janela.h"
+#include "caixas_em_pixels_da_tela.h"
 #include "cursor_da_entrada.h"
 #include "esquema_de_cores.h"
 #include "janela_na_tela.h"
@@ -181,6 +182,7 @@ void construir_janela()
     seguir_esquema_de_cores(*janela);
     anunciar_quando_a_ponte_abrir(*janela);
     corrigir_caixa_do_controle_na_janela(*janela);
+    corrigir_caixas_em_pixels_da_tela(*janela);
 }
 
 void exibir_mensagem(const QString& mensagem)

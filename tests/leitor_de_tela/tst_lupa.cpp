@@ -10,6 +10,7 @@
 #include <QRect>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtMath>
 
 #include <X11/Xlib.h>
 
@@ -75,6 +76,19 @@ struct FecharTela {
     void operator()(Display* tela) const { XCloseDisplay(tela); }
 };
 
+// What the client printed, and where the window is, for a failure's message.
+QString descrever(const QStringList& linhas, const QRect& area)
+{
+    return linhas.join(QStringLiteral(" | ")) + QStringLiteral("; the window at %1,%2 %3x%4")
+                                                    .arg(area.x())
+                                                    .arg(area.y())
+                                                    .arg(area.width())
+                                                    .arg(area.height());
+}
+
+// The scales that desktops offer, as Qt takes them on X11, where every box is in the X server's pixels.
+const QList<double> escalas{1, 1.25, 2};
+
 }  // namespace
 
 class TesteLupa : public QObject {
@@ -122,6 +136,14 @@ class TesteLupa : public QObject {
         return {x, y};
     }
 
+    // The window's area on the screen, in the X server's pixels.
+    QRect area_da_janela() const
+    {
+        XWindowAttributes atributos{};
+        XGetWindowAttributes(tela.get(), Window(janela.toULong()), &atributos);
+        return {canto_da_janela(), QSize(atributos.width, atributos.height)};
+    }
+
 private slots:
     void initTestCase()
     {
@@ -136,7 +158,7 @@ private slots:
 
         servidor_x.start(QStringLiteral("Xvfb"),
                          {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                          QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
+                          QStringLiteral("0"), QStringLiteral("2560x1600x24"), QStringLiteral("-nolisten"),
                           QStringLiteral("tcp")});
         QVERIFY2(servidor_x.waitForStarted(), "Xvfb is needed: scripts/install-deps installs it");
         QTRY_VERIFY_WITH_TIMEOUT(servidor_x.canReadLine(), espera_ms);
@@ -166,11 +188,14 @@ private slots:
         encerrar_restantes(pasta.path(), espera_ms);
     }
 
-    void init()
+    // The program at `escala`, its window moved away from the screen's corner and focused, the message area
+    // with the focus, as the client finds it.
+    void abrir(double escala)
     {
         QProcessEnvironment do_programa = ambiente;
         do_programa.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         do_programa.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+        do_programa.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::number(escala));
         programa.setProcessEnvironment(do_programa);
         programa.start(QStringLiteral(OMBRELIX_PROGRAMA), {});
         QVERIFY(programa.waitForStarted(espera_ms));
@@ -178,8 +203,10 @@ private slots:
                           QStringLiteral("Quorvel AI")})
                      .section(u'\n', 0, 0);
         QVERIFY(!janela.isEmpty());
+        xdotool({QStringLiteral("windowmove"), QStringLiteral("--sync"), janela, QStringLiteral("300"),
+                 QStringLiteral("200")});
+        QTRY_COMPARE_WITH_TIMEOUT(canto_da_janela().x() >= 300, true, espera_ms);
         xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), janela});
-        // Keys go in once the message area has the focus, as the client finds it.
         QTRY_COMPARE_WITH_TIMEOUT(perguntar().size(), 5, espera_ms);
     }
 
@@ -193,24 +220,33 @@ private slots:
 
 void TesteLupa::a_caixa_do_cursor_no_fim_data()
 {
+    QTest::addColumn<double>("escala");
     QTest::addColumn<QStringList>("teclas");  // the focus starts in the message area
     QTest::addColumn<QString>("texto");       // typed after the keys
     QTest::addColumn<bool>("na_mesma_fileira");
 
-    QTest::newRow("entry field, typing") << QStringList{QStringLiteral("Tab")} << QStringLiteral("tell me more")
-                                         << true;
-    // The transcript ends with a line break: the caret is on the empty line below the greeting.
-    QTest::newRow("message area, ctrl+End") << QStringList{QStringLiteral("ctrl+End")} << QString() << false;
+    for (const double escala : escalas) {
+        QTest::addRow("entry field, typing, at %g", escala)
+            << escala << QStringList{QStringLiteral("Tab")} << QStringLiteral("tell me more") << true;
+        // The transcript ends with a line break: the caret is on the empty line below the greeting.
+        QTest::addRow("message area, ctrl+End, at %g", escala)
+            << escala << QStringList{QStringLiteral("ctrl+End")} << QString() << false;
+    }
 }
 
 // A magnifier asks for the box of the character at the caret on each caret move, and passes over an empty
-// one: at the end of the text it is the caret's, on the screen and in the window alike.
+// one: at the end of the text it is the caret's, on the screen and in the window alike, in the window's area.
 void TesteLupa::a_caixa_do_cursor_no_fim()
 {
+    QFETCH(double, escala);
     QFETCH(QStringList, teclas);
     QFETCH(QString, texto);
     QFETCH(bool, na_mesma_fileira);
 
+    abrir(escala);
+    if (QTest::currentTestFailed()) {
+        return;
+    }
     for (const QString& tecla : teclas) {
         xdotool({QStringLiteral("key"), tecla});
     }
@@ -227,9 +263,12 @@ void TesteLupa::a_caixa_do_cursor_no_fim()
     const QRect na_tela = retangulo(linhas[1]);
     const QRect na_janela = retangulo(linhas[2]);
     const QRect anterior = retangulo(linhas[3]);
-    const QString caixas = linhas.join(QStringLiteral(" | "));
+    const QRect area = area_da_janela();
+    const QString caixas = descrever(linhas, area);
 
-    QVERIFY2(!na_tela.isEmpty() && na_tela.width() <= 2, qPrintable(caixas));
+    // The caret is as wide as it is painted, a pixel at each scale's rounding.
+    QVERIFY2(!na_tela.isEmpty() && na_tela.width() <= qCeil(escala) + 1, qPrintable(caixas));
+    QVERIFY2(area.contains(na_tela) && area.contains(anterior), qPrintable(caixas));
     QCOMPARE(na_janela, na_tela.translated(-canto_da_janela()));
     if (na_mesma_fileira) {
         QVERIFY2(na_tela.top() == anterior.top() && qAbs(na_tela.left() - (anterior.right() + 1)) <= 1,
@@ -241,25 +280,32 @@ void TesteLupa::a_caixa_do_cursor_no_fim()
 
 void TesteLupa::a_caixa_do_foco_na_janela_data()
 {
+    QTest::addColumn<double>("escala");
     QTest::addColumn<QStringList>("teclas");  // the focus starts in the message area
     QTest::addColumn<QString>("nome");
 
-    QTest::newRow("message area") << QStringList{} << QStringLiteral("Conversation");
-    QTest::newRow("entry field") << QStringList{QStringLiteral("Tab")} << QStringLiteral("Message to Ombrelix");
-    QTest::newRow("Enviar") << QStringList{QStringLiteral("Tab"), QStringLiteral("Tab")} << QStringLiteral("Enviar");
+    for (const double escala : escalas) {
+        QTest::addRow("message area at %g", escala) << escala << QStringList{} << QStringLiteral("Conversation");
+        QTest::addRow("entry field at %g", escala)
+            << escala << QStringList{QStringLiteral("Tab")} << QStringLiteral("Message to Ombrelix");
+        QTest::addRow("Enviar at %g", escala)
+            << escala << QStringList{QStringLiteral("Tab"), QStringLiteral("Tab")} << QStringLiteral("Enviar");
+    }
 }
 
 // A magnifier that follows the focus asks for the focused control's box in window coordinates and aims at
-// its centre: it is the control's box on the screen, moved by where the window is, with the window away
-// from the screen's corner.
+// its centre: it is the control's box on the screen, in the window's area, moved by where the window is, with
+// the window away from the screen's corner.
 void TesteLupa::a_caixa_do_foco_na_janela()
 {
+    QFETCH(double, escala);
     QFETCH(QStringList, teclas);
     QFETCH(QString, nome);
 
-    xdotool(
-        {QStringLiteral("windowmove"), QStringLiteral("--sync"), janela, QStringLiteral("300"), QStringLiteral("200")});
-    QTRY_COMPARE_WITH_TIMEOUT(canto_da_janela().x() >= 300, true, espera_ms);
+    abrir(escala);
+    if (QTest::currentTestFailed()) {
+        return;
+    }
     for (const QString& tecla : teclas) {
         xdotool({QStringLiteral("key"), tecla});
     }
@@ -271,8 +317,10 @@ void TesteLupa::a_caixa_do_foco_na_janela()
     QTRY_VERIFY2_WITH_TIMEOUT(focado(), qPrintable(linhas.join(QStringLiteral(" | "))), espera_ms);
     const QRect na_tela = retangulo(linhas[1]);
     const QRect na_janela = retangulo(linhas[2]);
+    const QRect area = area_da_janela();
+    const QString caixas = descrever(linhas, area);
 
-    QVERIFY2(!na_tela.isEmpty(), qPrintable(linhas.join(QStringLiteral(" | "))));
+    QVERIFY2(!na_tela.isEmpty() && area.contains(na_tela), qPrintable(caixas));
     QCOMPARE(na_janela, na_tela.translated(-canto_da_janela()));
 }
 
