@@ -45,10 +45,11 @@ sound-test: build
 	ctest --preset sound
 
 # The program under GNOME Shell and KWin, each on servers of the test's own, and under seven X11
-# window managers, each on an Xvfb of its own (Linux only).
+# window managers, each on an Xvfb of its own (Linux only). DESKTOP_FILTER, a regular expression, runs only
+# the suites it names: make desktop-test DESKTOP_FILTER=lupa, the magnifiers' alone.
 desktop-test: build
 	@./scripts/install-deps desktop
-	ctest --preset desktop
+	ctest --preset desktop $(if $(DESKTOP_FILTER),-R '$(DESKTOP_FILTER)')
 
 # The X11 window managers' part of desktop-test alone.
 x11-test: build
