@@ -104,7 +104,7 @@ bool NoLugarDaPonte::passar(const QDBusMessage& mensagem, const QDBusConnection&
 }
 
 void ficar_no_lugar_da_ponte(QWidget& janela, const QString& nome,
-                             std::function<NoLugarDaPonte*(QDBusVirtualObject&)> criar)
+                             const std::function<NoLugarDaPonte*(QDBusVirtualObject&)>& criar)
 {
     ao_abrir_a_ponte(janela, [nome, criar](QWidget& alvo) { tomar_o_lugar(alvo, nome, criar); });
     if (QAccessible::isActive()) {

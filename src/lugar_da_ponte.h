@@ -48,4 +48,4 @@ private:
 // While `janela` lives, from the moment the bridge is on, the object that `criar` makes of the one at the
 // path stands there in its stead, named `nome`: once, however many times the bridge says it is on.
 void ficar_no_lugar_da_ponte(QWidget& janela, const QString& nome,
-                             std::function<NoLugarDaPonte*(QDBusVirtualObject& anterior)> criar);
+                             const std::function<NoLugarDaPonte*(QDBusVirtualObject& anterior)>& criar);
