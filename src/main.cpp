@@ -187,7 +187,7 @@ void construir_janela()
 
 void exibir_mensagem(const QString& mensagem)
 {
-    caixa_mensagens->setReadOnly(false);
+    tornar_editavel(*caixa_mensagens);
     acrescentar_ao_fim(*caixa_mensagens, mensagem + u'\n');
     tornar_somente_leitura(*caixa_mensagens);
 }

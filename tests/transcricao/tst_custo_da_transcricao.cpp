@@ -4,13 +4,15 @@
 
 // What the transcript keeps and repaints as exchanges fill it: a paragraph far from what the view shows
 // keeps no layout, and is laid out again the same when it is asked for; the scroll range is that of the
-// transcript laid out whole; and an exchange repaints the view only where it shows the new lines.
+// transcript laid out whole; and an exchange repaints the view only where it shows the new lines, with the
+// focus in the entry or in the transcript, whose reading caret stays as it was.
 #include "main.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QAccessible>
 #include <QAccessibleTextInterface>
 #include <QApplication>
+#include <QImage>
 #include <QLineEdit>
 #include <QPaintEvent>
 #include <QPlainTextEdit>
@@ -190,27 +192,39 @@ void TesteCustoDaTranscricao::so_se_pinta_onde_se_ve_a_troca_data()
 {
     QTest::addColumn<int>("trocas");
     QTest::addColumn<bool>("ao_fim");
+    QTest::addColumn<bool>("na_transcricao");
     QTest::addColumn<bool>("pinta");
-    QTest::newRow("within the first 20 lines") << 2 << false << true;
-    QTest::newRow("past the 20 lines, the view at the top") << 30 << false << false;
-    QTest::newRow("past the 20 lines, the view at the end") << 30 << true << true;
+    // Enviar pressed through assistive technology leaves the focus where it was, in the transcript being
+    // read, which then shows its reading caret.
+    for (const bool na_transcricao : {false, true}) {
+        const char* foco = na_transcricao ? "the transcript focused" : "the entry focused";
+        QTest::addRow("within the first 20 lines, %s", foco) << 2 << false << na_transcricao << true;
+        QTest::addRow("past the 20 lines, the view at the top, %s", foco) << 30 << false << na_transcricao << false;
+        QTest::addRow("past the 20 lines, the view at the end, %s", foco) << 30 << true << na_transcricao << true;
+    }
 }
 
 void TesteCustoDaTranscricao::so_se_pinta_onde_se_ve_a_troca()
 {
     QFETCH(int, trocas);
     QFETCH(bool, ao_fim);
+    QFETCH(bool, na_transcricao);
     QFETCH(bool, pinta);
     trocar(linha_curta, trocas);
     QScrollBar& barra = *caixa_mensagens->verticalScrollBar();
     if (ao_fim) {
         barra.setValue(barra.maximum());
     }
-    // Where the line is typed before Enviar is clicked.
+    // Where the line is typed before Enviar is clicked, or the transcript, brought there from the entry as a
+    // reader brings the focus, and showing its reading caret.
     entrada->setFocus();
     QApplication::processEvents();
-    QVERIFY(entrada->hasFocus());
+    QWidget& foco = na_transcricao ? static_cast<QWidget&>(*caixa_mensagens) : static_cast<QWidget&>(*entrada);
+    foco.setFocus();
+    QApplication::processEvents();
+    QVERIFY(foco.hasFocus());
     const int topo_da_troca = caixa_mensagens->cursorRect(QTextCursor(caixa_mensagens->document()->lastBlock())).top();
+    const QImage vista_antes = caixa_mensagens->viewport()->grab().toImage();
 
     Pinturas pinturas;
     caixa_mensagens->viewport()->installEventFilter(&pinturas);
@@ -224,6 +238,11 @@ void TesteCustoDaTranscricao::so_se_pinta_onde_se_ve_a_troca()
         // What lies above the new lines stays as it was painted.
         QCOMPARE(pinturas.pintado.boundingRect().top(), topo_da_troca);
     }
+    // Painted whole again, the view shows above the new lines what it showed before, the reading caret too.
+    const QImage vista_depois = caixa_mensagens->viewport()->grab().toImage();
+    const int altura = pinta ? topo_da_troca : vista_antes.height();
+    QCOMPARE(vista_depois.copy(0, 0, vista_depois.width(), altura),
+             vista_antes.copy(0, 0, vista_antes.width(), altura));
 }
 
 QTEST_MAIN(TesteCustoDaTranscricao)
