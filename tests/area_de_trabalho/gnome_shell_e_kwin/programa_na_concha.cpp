@@ -23,7 +23,7 @@ const QString id = QStringLiteral("org.ombrelix.Ombrelix");
 
 }  // namespace
 
-void ProgramaNaConcha::instalar(const QString& pasta)
+void instalar_o_programa(SessaoDeAreaDeTrabalho& sessao, const QString& pasta, QString& prefixo)
 {
     // One folder for every run, emptied first: a run never sees what the one before left, and its
     // screenshots and logs stay for a look once it is over.
@@ -38,6 +38,14 @@ void ProgramaNaConcha::instalar(const QString& pasta)
                                                            QStringLiteral("--prefix"), prefixo})
                  .isEmpty(),
              "cmake --install failed");
+}
+
+void ProgramaNaConcha::instalar(const QString& pasta)
+{
+    instalar_o_programa(sessao, pasta, prefixo);
+    if (QTest::currentTestFailed()) {
+        return;
+    }
     QVERIFY(QFile::exists(prefixo + QStringLiteral("/share/applications/") + id + QStringLiteral(".desktop")));
 }
 

@@ -17,6 +17,10 @@
 
 #include <memory>
 
+// Empties the folder `pasta` of `sessao`, where the logs and screenshots go, and installs the program there
+// as a package does, under `prefixo`; fails the test when it cannot.
+void instalar_o_programa(SessaoDeAreaDeTrabalho& sessao, const QString& pasta, QString& prefixo);
+
 class ProgramaNaConcha {
 public:
     static inline const QString gnome = QStringLiteral("GNOME Shell");

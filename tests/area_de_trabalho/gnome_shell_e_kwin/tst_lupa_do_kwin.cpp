@@ -11,6 +11,7 @@
 // The program is checked, and Qt's stock widgets beside it, which the check must tell apart from a window
 // that is followed.
 #include "kwin_x11.h"
+#include "programa_na_concha.h"
 #include "sessao_de_area_de_trabalho.h"
 
 #include <QDBusVariant>
@@ -304,17 +305,7 @@ private slots:
 
 void TesteLupaDoKwin::initTestCase()
 {
-    sessao.preparar(QStringLiteral(PASTA_CAPTURAS));
-    if (QTest::currentTestFailed()) {
-        return;
-    }
-    prefixo = sessao.pasta.filePath(QStringLiteral("prefixo"));
-    sessao.ambiente = QProcessEnvironment::systemEnvironment();
-    QVERIFY2(sessao
-                 .executar(QStringLiteral(CMAKE_COMMAND), {QStringLiteral("--install"), QStringLiteral(DIRETORIO_BUILD),
-                                                           QStringLiteral("--prefix"), prefixo})
-                 .isEmpty(),
-             "cmake --install failed");
+    instalar_o_programa(sessao, QStringLiteral(PASTA_CAPTURAS), prefixo);
 }
 
 // KWin on a session of the row's own, with the accessibility that a screen reader or a magnifier turns
