@@ -70,6 +70,8 @@ struct Visto {
     std::optional<QRect> controle;  // the field of the control that holds the caret, on the screen
     QPointF vista;                  // the zoomed view's centre
     QString imagem;                 // the window's picture, for a look
+    QString porque;                 // why no caret was seen, when none was
+    QImage quadro;                  // the window's picture itself, for the step after
 };
 
 // The commonest opaque colour of a picture: the fields of the window's controls.
@@ -113,10 +115,10 @@ int distancia(QRgb a, QRgb b)
     return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
 }
 
-// The bounds of the pixels that differ from `antes` in `depois`; with `fundo`, only of those that were
-// of that colour before and are now nearly as far from it as the text is: a caret, drawn in the text's
-// colour on the field, and not a focus frame in the highlight's.
-QRect diferenca(const QImage& antes, const QImage& depois, std::optional<QRgb> fundo)
+// The pixels that differ from `antes` in `depois`; with `fundo`, only those that were of that colour
+// before and are now nearly as far from it as the text is: a caret, drawn in the text's colour on the
+// field, and not a focus frame in the highlight's.
+QList<QPoint> diferenca(const QImage& antes, const QImage& depois, std::optional<QRgb> fundo)
 {
     int mais_longe = 0;
     for (int y = 0; fundo && y < depois.height(); ++y) {
@@ -124,17 +126,71 @@ QRect diferenca(const QImage& antes, const QImage& depois, std::optional<QRgb> f
             mais_longe = std::max(mais_longe, distancia(depois.pixel(x, y), *fundo));
         }
     }
-    QRect mudou;
+    QList<QPoint> mudou;
     for (int y = 0; y < depois.height(); ++y) {
         for (int x = 0; x < depois.width(); ++x) {
             const QRgb era = antes.pixel(x, y);
             const QRgb agora = depois.pixel(x, y);
             if (agora != era && (!fundo || (era == *fundo && distancia(agora, *fundo) * 4 >= mais_longe * 3))) {
-                mudou = mudou.united(QRect(x, y, 1, 1));
+                mudou.append(QPoint(x, y));
             }
         }
     }
     return mudou;
+}
+
+// The bounds of `pontos`.
+QRect contorno(const QList<QPoint>& pontos)
+{
+    QRect tudo;
+    for (const QPoint& p : pontos) {
+        tudo = tudo.united(QRect(p, QSize(1, 1)));
+    }
+    return tudo;
+}
+
+QString em_texto(const QRect& r)
+{
+    return r.isEmpty() ? QStringLiteral("nothing")
+                       : QStringLiteral("%1x%2 at %3,%4").arg(r.width()).arg(r.height()).arg(r.x()).arg(r.y());
+}
+
+// More changed pixels than a caret's height squared is far more than a caret and what a focus change
+// redraws around it.
+constexpr qsizetype caret_mais_alto = 100;
+
+// A caret is a bar taller than wide.
+bool barra(const QRect& r)
+{
+    return !r.isEmpty() && r.width() < r.height();
+}
+
+// The one bar among the pieces of `pontos` that touch each other: a caret, when something else changed
+// beside it (a frame redrawn on losing the focus, a glyph repainted). No bar, or two, is no caret.
+QRect barra_em(const QList<QPoint>& pontos)
+{
+    const QRect tudo = contorno(pontos);
+    if (barra(tudo)) {
+        return tudo;
+    }
+    if (pontos.size() > caret_mais_alto * caret_mais_alto) {
+        return {};  // much of the window changed: no caret can be told apart in it
+    }
+    QList<QRect> pecas;
+    for (const QPoint& p : pontos) {
+        const QRect vizinhos(p - QPoint(1, 1), QSize(3, 3));
+        QRect peca(p, QSize(1, 1));
+        for (qsizetype i = pecas.size() - 1; i >= 0; --i) {
+            if (pecas[i].intersects(vizinhos)) {
+                peca = peca.united(pecas.takeAt(i));
+            }
+        }
+        pecas.append(peca);
+    }
+    const auto de_caret = [](const QRect& r) { return barra(r) && r.height() >= 8; };
+    return std::count_if(pecas.cbegin(), pecas.cend(), de_caret) == 1
+               ? *std::find_if(pecas.cbegin(), pecas.cend(), de_caret)
+               : QRect();
 }
 
 }  // namespace
@@ -199,42 +255,67 @@ class TesteLupa : public QObject {
 
     // What one step shows: the caret from pictures over a blink, the field that holds it, the view.
     // A caret that does not blink (a read-only text's) is what has newly appeared since `anterior`, the
-    // picture of the step before, or where that step saw it, if it did not move.
+    // picture of the step before, or where that step saw it, if it did not move. A step whose caret is
+    // not told apart is looked at once more, as nothing on the screen moves between the two looks.
     Visto ver(const QString& titulo, const QString& nome, QImage& anterior,
               const std::optional<QRect>& cursor_anterior) const
+    {
+        Visto visto = ver_uma_vez(titulo, nome, anterior, cursor_anterior);
+        if (!visto.cursor || !visto.controle) {
+            QTest::qWait(1000);
+            Visto outra = ver_uma_vez(titulo, nome, anterior, cursor_anterior);
+            outra.porque = visto.porque + QStringLiteral("; looked at again: ") + outra.porque;
+            visto = outra;
+        }
+        if (!visto.quadro.isNull()) {
+            anterior = visto.quadro;
+        }
+        return visto;
+    }
+
+    Visto ver_uma_vez(const QString& titulo, const QString& nome, const QImage& anterior,
+                      const std::optional<QRect>& cursor_anterior) const
     {
         Visto visto;
         visto.vista = vista_parada(titulo);
         QPoint canto;
         const QImage primeira = capturar(titulo, canto);
         if (primeira.isNull()) {
+            visto.porque = QStringLiteral("the shell gave no picture");
             return visto;
         }
-        QRect piscou;
+        QList<QPoint> piscou;
         for (int i = 1; i < capturas_do_piscar; ++i) {
             QTest::qWait(intervalo_do_piscar_ms);
             QPoint canto_agora;
             const QImage agora = capturar(titulo, canto_agora);
             if (agora.size() != primeira.size() || canto_agora != canto) {
-                return visto;  // the window moved or changed size: no caret can be told apart
+                visto.porque = QStringLiteral("the window moved or changed size while it was pictured");
+                return visto;
             }
-            piscou = piscou.united(diferenca(primeira, agora, std::nullopt));
+            piscou.append(diferenca(primeira, agora, std::nullopt));
         }
-        if (centro_da_vista(titulo) != visto.vista) {
-            return visto;  // the view moved while the window was pictured: what it was aimed at is unknown
+        if (const QPointF vista = centro_da_vista(titulo); vista != visto.vista) {
+            visto.porque = QStringLiteral("the view moved to (%1, %2) while the window was pictured")
+                               .arg(vista.x())
+                               .arg(vista.y());
+            return visto;
         }
         visto.imagem = area.sessao.na_pasta(nome + QStringLiteral(".png"));
         primeira.save(visto.imagem);
+        visto.quadro = primeira;
         const QRgb fundo = cor_comum(primeira);
-        const QRect apareceu = anterior.size() == primeira.size() ? diferenca(anterior, primeira, fundo) : QRect();
-        anterior = primeira;
-        // A caret is a bar taller than wide; anything else that changed is not one.
-        const auto barra = [](const QRect& r) { return !r.isEmpty() && r.width() < r.height(); };
-        const QRect achado = barra(piscou)     ? piscou
-                             : barra(apareceu) ? apareceu
-                             : cursor_anterior ? cursor_anterior->translated(-canto)
-                                               : QRect();
+        const QList<QPoint> apareceu =
+            anterior.size() == primeira.size() ? diferenca(anterior, primeira, fundo) : QList<QPoint>();
+        const QRect achado = !barra_em(piscou).isEmpty()     ? barra_em(piscou)
+                             : !barra_em(apareceu).isEmpty() ? barra_em(apareceu)
+                             : cursor_anterior               ? cursor_anterior->translated(-canto)
+                                                             : QRect();
         if (achado.isEmpty()) {
+            // The picture before is kept beside this one, for a look at what changed.
+            anterior.save(area.sessao.na_pasta(nome + QStringLiteral("-antes.png")));
+            visto.porque = QStringLiteral("no caret: over a blink %1 changed, since the step before %2 appeared")
+                               .arg(em_texto(contorno(piscou)), em_texto(contorno(apareceu)));
             return visto;
         }
         visto.cursor = achado.translated(canto);
@@ -247,6 +328,7 @@ class TesteLupa : public QObject {
                 }
             }
         }
+        visto.porque = QStringLiteral("no field of colour %1 beside the caret").arg(fundo, 8, 16, QLatin1Char('0'));
         return visto;
     }
 
@@ -354,11 +436,11 @@ void TesteLupa::a_lupa_segue_o_cursor_e_o_foco()
         QString linha;
         if (!alvo) {
             ++erros;
-            linha = QStringLiteral("%1 | no %2 seen | (%3, %4) | - | miss; see %5")
+            linha = QStringLiteral("%1 | no %2 seen | (%3, %4) | - | miss (%5); see %6")
                         .arg(passo.nome, passo.foco ? QStringLiteral("focused control") : QStringLiteral("caret"))
                         .arg(visto.vista.x())
                         .arg(visto.vista.y())
-                        .arg(visto.imagem);
+                        .arg(visto.porque, visto.imagem);
         } else {
             const QPointF esperado = QRectF(*alvo).center();
             const QPointF desvio = visto.vista - esperado;
