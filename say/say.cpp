@@ -347,10 +347,23 @@ bool escrever_sem_vigia(Dispositivo& destino, const std::vector<int16_t>& pcm)
     if (destino.alsa != nullptr) {
         const int16_t* resto = pcm.data();
         auto quadros = static_cast<snd_pcm_uframes_t>(pcm.size());
+        bool reaberto = false;
         while (quadros > 0) {
             snd_pcm_sframes_t escritos = snd_pcm_writei(destino.alsa, resto, quadros);
             // A device that ran dry, as on a busy machine, is made ready again and goes on.
             if (escritos < 0 && snd_pcm_recover(destino.alsa, static_cast<int>(escritos), 1) == 0) {
+                escritos = 0;
+            }
+            // PipeWire's device keeps any error that the server reported, and cannot be made ready again:
+            // a server held for a moment may give one. A new device takes the rest of the speech, once a
+            // piece; one that the server never takes leaves say waiting, until its alarm.
+            if (escritos < 0 && !reaberto) {
+                reaberto = true;
+                snd_pcm_close(destino.alsa);
+                destino.alsa = abrir_alsa(destino.taxa);
+                if (destino.alsa == nullptr) {
+                    return false;
+                }
                 escritos = 0;
             }
             if (escritos < 0) {
@@ -367,6 +380,9 @@ bool escrever_sem_vigia(Dispositivo& destino, const std::vector<int16_t>& pcm)
 
 bool escrever(Dispositivo& destino, const std::vector<int16_t>& pcm)
 {
+    if (!destino) {
+        return false;
+    }
     vigiar(linha_parado, double(pcm.size()) / destino.taxa);
     const bool escrito = escrever_sem_vigia(destino, pcm);
     desarmar();
