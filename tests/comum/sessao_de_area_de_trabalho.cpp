@@ -9,6 +9,7 @@
 
 #include <QDBusConnection>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <tuple>
@@ -140,6 +141,13 @@ QString SessaoDeAreaDeTrabalho::na_pasta(const QString& nome) const
 void SessaoDeAreaDeTrabalho::encerrar(QProcess& processo)
 {
     encerrar_processo(processo, espera_ms / 4);
+}
+
+bool SessaoDeAreaDeTrabalho::oferece_opcao(const QString& ajuda, const QString& opcao)
+{
+    return ajuda.contains(
+        QRegularExpression(QStringLiteral(R"(^\s*%1(\s|=|,|$))").arg(QRegularExpression::escape(opcao)),
+                           QRegularExpression::MultilineOption));
 }
 
 QString SessaoDeAreaDeTrabalho::executar(const QString& comando, const QStringList& argumentos, QString* saida) const

@@ -73,6 +73,10 @@ public:
 
     static void encerrar(QProcess& processo);
 
+    // Whether a program's --help lists `opcao` as an option of its own, and not only inside another
+    // (--x11 in --no-x11).
+    static bool oferece_opcao(const QString& ajuda, const QString& opcao);
+
     // Runs a command to its end, with the row's environment; empty unless it failed.
     QString executar(const QString& comando, const QStringList& argumentos, QString* saida = nullptr) const;
 

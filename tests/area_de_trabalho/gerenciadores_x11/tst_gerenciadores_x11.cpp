@@ -357,7 +357,9 @@ void TesteGerenciadoresX11::a_fala_longa_nao_parece_travada()
         // GNOME Shell 49 and later run on Wayland only.
         QProcess ajuda;
         ajuda.start(comando, {QStringLiteral("--help")});
-        if (ajuda.waitForFinished(espera_ms) && !ajuda.readAllStandardOutput().contains("--x11")) {
+        if (ajuda.waitForFinished(espera_ms) &&
+            !SessaoDeAreaDeTrabalho::oferece_opcao(QString::fromUtf8(ajuda.readAllStandardOutput()),
+                                                   QStringLiteral("--x11"))) {
             QSKIP("this GNOME Shell has no X11 session");
         }
     }

@@ -4,7 +4,6 @@
 
 #include "gnome_shell_x11.h"
 
-#include <QRegularExpression>
 #include <QTest>
 
 #include <cmath>
@@ -23,7 +22,7 @@ QString ConchaGnomeX11::abrir(double escala_pedida, bool escuro, bool& nao_inici
         [&] { QFAIL(qPrintable(erro + QStringLiteral(" (scripts/install-deps desktop installs GNOME Shell)"))); }();
         return {};
     }
-    if (!ajuda.contains(QRegularExpression(QStringLiteral(R"(^\s*--x11\s)"), QRegularExpression::MultilineOption))) {
+    if (!SessaoDeAreaDeTrabalho::oferece_opcao(ajuda, QStringLiteral("--x11"))) {
         QString versao;
         sessao.executar(QStringLiteral("gnome-shell"), {QStringLiteral("--version")}, &versao);
         return versao + QStringLiteral(" has no X11 session: its --help offers no --x11");

@@ -9,6 +9,7 @@
 // control for a step that moves the focus. The same steps over a window of Qt's stock widgets are the
 // control: the check must see it missed. Each is run in GNOME Shell on Wayland and, where the installed
 // shell still has one, in its X11 session, as GNOME on Xorg runs it.
+#include "janela_de_controle.h"
 #include "programa_na_concha.h"
 #include "sessao_de_area_de_trabalho.h"
 
@@ -38,8 +39,6 @@ constexpr QPoint canto_janela{1200, 700};
 const QString digitado = QStringLiteral("Ola mundo");
 // How near the view's centre must be to the caret or the control: a text line, and three characters.
 constexpr int caracteres_de_folga = 3;
-
-const QString titulo_controle = QStringLiteral("Janela de controle");
 
 // A person's step: the keys, the text typed, and whether it moves the focus, so that the view should
 // land on the focused control rather than on the caret.
@@ -396,8 +395,8 @@ void TesteLupa::a_lupa_segue_o_cursor_e_o_foco_data()
     };
     for (const auto& s : sessoes) {
         QTest::addRow("Ombrelix, %s", s.nome) << s.sessao << QString() << QString() << false << s.escala << s.escuro;
-        QTest::addRow("Qt's stock widgets, %s", s.nome)
-            << s.sessao << QStringLiteral(JANELA_DE_CONTROLE) << titulo_controle << true << s.escala << s.escuro;
+        QTest::addRow("Qt's stock widgets, %s", s.nome) << s.sessao << QStringLiteral(JANELA_DE_CONTROLE)
+                                                        << titulo_da_janela_de_controle << true << s.escala << s.escuro;
     }
 }
 

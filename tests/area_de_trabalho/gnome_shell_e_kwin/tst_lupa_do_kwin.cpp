@@ -10,6 +10,7 @@
 // The caret is where the unzoomed screen blinks, or, in a read-only text, what goes when the focus leaves.
 // The program is checked, and Qt's stock widgets beside it, which the check must tell apart from a window
 // that is followed.
+#include "janela_de_controle.h"
 #include "kwin_x11.h"
 #include "programa_na_concha.h"
 #include "sessao_de_area_de_trabalho.h"
@@ -40,7 +41,6 @@ constexpr double diferenca_maxima = 8;
 
 const QString programa_ombrelix = QStringLiteral("Ombrelix");
 const QString titulo_ombrelix = QStringLiteral("Quorvel AI - Kestrune");
-const QString titulo_de_qt = QStringLiteral("Janela de Qt");
 const QString texto_digitado = QStringLiteral("Ola mundo");
 
 // A person's step: the keys, or the text typed, and whether it moves the focus to another control.
@@ -337,7 +337,7 @@ void TesteLupaDoKwin::abrir(const QString& nome, const QString& titulo)
              qPrintable(QStringLiteral("the accessibility bus: ") + ligada.errorMessage()));
 
     const QString executavel =
-        nome == programa_ombrelix ? prefixo + QStringLiteral("/bin/ombrelix") : QStringLiteral(JANELA_DE_QT);
+        nome == programa_ombrelix ? prefixo + QStringLiteral("/bin/ombrelix") : QStringLiteral(JANELA_DE_CONTROLE);
     QVERIFY2(sessao.iniciar_programa(programa, executavel, QStringLiteral("xcb"), 0), qPrintable(executavel));
     QTRY_VERIFY_WITH_TIMEOUT(concha->janela()[QStringLiteral("ativa")].toBool(), espera_ms);
     QTRY_COMPARE_WITH_TIMEOUT(concha->janela()[QStringLiteral("x")].toInt(), ConchaKwinX11::canto_da_janela.x(),
@@ -357,7 +357,7 @@ void TesteLupaDoKwin::a_lupa_segue_o_cursor_e_o_foco_data()
     QTest::addColumn<QString>("nome");
     QTest::addColumn<QString>("titulo");
     QTest::newRow("Ombrelix") << programa_ombrelix << titulo_ombrelix;
-    QTest::newRow("Qt's stock widgets") << QStringLiteral("Qt") << titulo_de_qt;
+    QTest::newRow("Qt's stock widgets") << QStringLiteral("Qt") << titulo_da_janela_de_controle;
 }
 
 // At each step KWin aims within one text line and three characters of the caret, or, where the focus
@@ -382,6 +382,11 @@ void TesteLupaDoKwin::a_lupa_segue_o_cursor_e_o_foco()
         }
         // Back to the entry, which keeps the line sent, and emptied: the typing starts from its left edge.
         concha->teclar({QStringLiteral("shift+Tab"), QStringLiteral("ctrl+a"), QStringLiteral("BackSpace")}, {});
+    } else {
+        // The control opens with the focus in its transcript, as the program does: Tab to the entry, so
+        // that both rows start their steps from there.
+        concha->teclar({QStringLiteral("Tab")}, {});
+        capturar_parada();
     }
     // KWin's zoom takes no account of the focus until it has begun to zoom in.
     QVERIFY2(ampliar(true), "KWin's zoom did not zoom in");
