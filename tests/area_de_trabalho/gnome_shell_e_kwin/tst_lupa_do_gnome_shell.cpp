@@ -20,6 +20,7 @@
 #include <QList>
 #include <QPointF>
 #include <QRect>
+#include <QRectF>
 #include <QStringList>
 #include <QTest>
 
@@ -241,15 +242,19 @@ class TesteLupa : public QObject {
 
     // The screen under the window's frame, as the shell has it, unzoomed, and where the frame is. The
     // shell's screenshots are of what it shows, which the magnifier zooms, so the view is put away for the
-    // picture and brought back; its region is where it was, as no pointer is followed.
+    // picture and brought back; its region is where it was, as no pointer is followed. At a fractional
+    // scale the picture is in the screen's pixels, and its device pixel ratio says how many to a logical one.
     QImage capturar(const QString& titulo, QPoint& canto) const
     {
         const QJsonObject w = area.concha->janela();
         canto = QPoint(w[QStringLiteral("x")].toInt(), w[QStringLiteral("y")].toInt());
         avaliar(QStringLiteral("() => Main.magnifier.setActive(false)"), titulo);
-        const QImage imagem = area.concha->capturar();
+        QImage imagem = area.concha->capturar().convertToFormat(QImage::Format_ARGB32);
         avaliar(QStringLiteral("() => Main.magnifier.setActive(true)"), titulo);
-        return imagem.convertToFormat(QImage::Format_ARGB32);
+        if (const int largura = w[QStringLiteral("largura")].toInt(); !imagem.isNull() && largura > 0) {
+            imagem.setDevicePixelRatio(double(imagem.width()) / largura);
+        }
+        return imagem;
     }
 
     // What one step shows: the caret from pictures over a blink, the field that holds it, the view.
@@ -306,9 +311,22 @@ class TesteLupa : public QObject {
         const QRgb fundo = cor_comum(primeira);
         const QList<QPoint> apareceu =
             anterior.size() == primeira.size() ? diferenca(anterior, primeira, fundo) : QList<QPoint>();
+        // From the picture's pixels to the screen's logical ones, and back.
+        const double razao = primeira.devicePixelRatio();
+        const auto na_tela = [&](const QRect& r) {
+            return QRectF(r.x() / razao, r.y() / razao, r.width() / razao, r.height() / razao)
+                .toAlignedRect()
+                .translated(canto);
+        };
+        const auto na_imagem = [&](const QRect& r) {
+            const QRect na_janela = r.translated(-canto);
+            return QRectF(na_janela.x() * razao, na_janela.y() * razao, na_janela.width() * razao,
+                          na_janela.height() * razao)
+                .toAlignedRect();
+        };
         const QRect achado = !barra_em(piscou).isEmpty()     ? barra_em(piscou)
                              : !barra_em(apareceu).isEmpty() ? barra_em(apareceu)
-                             : cursor_anterior               ? cursor_anterior->translated(-canto)
+                             : cursor_anterior               ? na_imagem(*cursor_anterior)
                                                              : QRect();
         if (achado.isEmpty()) {
             // The picture before is kept beside this one, for a look at what changed.
@@ -317,12 +335,12 @@ class TesteLupa : public QObject {
                                .arg(em_texto(contorno(piscou)), em_texto(contorno(apareceu)));
             return visto;
         }
-        visto.cursor = achado.translated(canto);
+        visto.cursor = na_tela(achado);
         for (int dx = 1; dx <= achado.height(); ++dx) {
             for (const int x : {achado.right() + dx, achado.left() - dx}) {
                 const QPoint semente(x, achado.center().y());
                 if (primeira.rect().contains(semente) && primeira.pixel(semente) == fundo) {
-                    visto.controle = campo_em_volta(primeira, semente, fundo).translated(canto);
+                    visto.controle = na_tela(campo_em_volta(primeira, semente, fundo));
                     return visto;
                 }
             }
@@ -361,11 +379,24 @@ void TesteLupa::a_lupa_segue_o_cursor_e_o_foco_data()
     QTest::addColumn<QString>("executavel");
     QTest::addColumn<QString>("titulo");
     QTest::addColumn<bool>("controle");
-    for (const auto& [sessao, nome] : {std::pair{ProgramaNaConcha::gnome, "GNOME Shell on Wayland"},
-                                       std::pair{ProgramaNaConcha::gnome_x11, "GNOME Shell on X11"}}) {
-        QTest::addRow("Ombrelix, %s", nome) << sessao << QString() << QString() << false;
-        QTest::addRow("Qt's stock widgets, %s", nome)
-            << sessao << QStringLiteral(JANELA_DE_CONTROLE) << titulo_da_janela_de_controle << true;
+    QTest::addColumn<double>("escala");
+    QTest::addColumn<bool>("escuro");
+    // A desktop's fractional scale, with its style set to dark (which Qt follows from 6.5), as well, on
+    // Wayland: GNOME Shell's X11 session runs at whole scales only.
+    const struct {
+        QString sessao;
+        const char* nome;
+        double escala;
+        bool escuro;
+    } sessoes[] = {
+        {ProgramaNaConcha::gnome, "GNOME Shell on Wayland", 1, false},
+        {ProgramaNaConcha::gnome, "GNOME Shell on Wayland at 1.25, prefer-dark", 1.25, true},
+        {ProgramaNaConcha::gnome_x11, "GNOME Shell on X11", 1, false},
+    };
+    for (const auto& s : sessoes) {
+        QTest::addRow("Ombrelix, %s", s.nome) << s.sessao << QString() << QString() << false << s.escala << s.escuro;
+        QTest::addRow("Qt's stock widgets, %s", s.nome) << s.sessao << QStringLiteral(JANELA_DE_CONTROLE)
+                                                        << titulo_da_janela_de_controle << true << s.escala << s.escuro;
     }
 }
 
@@ -375,7 +406,9 @@ void TesteLupa::a_lupa_segue_o_cursor_e_o_foco()
     QFETCH(QString, executavel);
     QFETCH(QString, titulo);
     QFETCH(bool, controle);
-    if (const QString motivo = area.abrir(sessao, 1, false, 0, executavel, titulo); !motivo.isEmpty()) {
+    QFETCH(double, escala);
+    QFETCH(bool, escuro);
+    if (const QString motivo = area.abrir(sessao, escala, escuro, 0, executavel, titulo); !motivo.isEmpty()) {
         QSKIP(qPrintable(motivo));
     }
     if (QTest::currentTestFailed()) {
