@@ -207,24 +207,55 @@ class TesteAreaDeTrabalho : public QObject {
         return anterior;
     }
 
+    // Sends keys as a person does, who types on once the window has shown what the keys before did: true
+    // once the window's picture differs from `antes`, which then becomes it; false if it did not within
+    // the time a person would wait.
+    bool teclar_e_ver(const QStringList& teclas, const QString& texto, QImage& antes) const
+    {
+        concha->teclar(teclas, texto);
+        QImage agora;
+        const bool mudou = QTest::qWaitFor(
+            [&] {
+                agora = concha->capturar();
+                return !agora.isNull() && agora != antes;
+            },
+            espera_ms / 6);
+        antes = agora;
+        return mudou;
+    }
+
     // Sends a line as a person with the keyboard does: Tab from the message area, where the window opens
     // with the focus, or twice from the button, where sending leaves it, to the entry field; the line;
-    // Tab to the button and Space. Waits until the speech has started; where it does not, says at which
-    // step, with a screenshot of the window then.
+    // Tab to the button and Space. Waits until the speech has started; where it does not, says which
+    // steps the window did not show, and what the shell had then, with a screenshot of the window.
     void enviar(const QString& texto, bool primeira) const
     {
         const int antes = sessao.chamadas(false);
         const QString tab = QStringLiteral("Tab");
-        concha->teclar(primeira ? QStringList{tab} : QStringList{tab, tab}, texto);
+        const QString passos = primeira ? QStringLiteral("Tab") : QStringLiteral("Tab, Tab");
+        QStringList nao_vistos;
+        QImage quadro = concha->capturar();
+        if (!teclar_e_ver(primeira ? QStringList{tab} : QStringList{tab, tab}, {}, quadro)) {
+            nao_vistos.append(passos);
+        }
+        if (!teclar_e_ver({}, texto, quadro)) {
+            nao_vistos.append(QStringLiteral("\"%1\"").arg(texto));
+        }
         concha->teclar({tab, QStringLiteral("space")});
         if (!QTest::qWaitFor([&] { return sessao.chamadas(false) > antes; }, espera_ms)) {
-            const QString passos = primeira ? QStringLiteral("Tab") : QStringLiteral("Tab, Tab");
-            QFAIL(qPrintable(QStringLiteral("the speech command did not start within %1 s of the keys %2, \"%3\", "
-                                            "Tab and Space, after %4 speech commands; the window then: %5")
-                                 .arg(espera_ms / 1000)
-                                 .arg(passos, texto)
-                                 .arg(antes)
-                                 .arg(guardar(concha->capturar(), QStringLiteral("sem-fala-%1").arg(antes)))));
+            const QJsonObject janela = concha->janela();
+            const QString dialogo = concha->sem_resposta();
+            QFAIL(qPrintable(
+                QStringLiteral("the speech command did not start within %1 s of the keys %2, \"%3\", Tab and Space, "
+                               "after %4 speech commands; the window showed nothing of %5; it %6 the focus; the "
+                               "shell's dialog of a window not responding: %7; the window then: %8")
+                    .arg(espera_ms / 1000)
+                    .arg(passos, texto)
+                    .arg(antes)
+                    .arg(nao_vistos.isEmpty() ? QStringLiteral("no step") : nao_vistos.join(QStringLiteral(", ")),
+                         janela[QStringLiteral("ativa")].toBool() ? QStringLiteral("had") : QStringLiteral("had not"),
+                         dialogo.isEmpty() ? QStringLiteral("none") : dialogo,
+                         guardar(concha->capturar(), QStringLiteral("sem-fala-%1").arg(antes)))));
         }
         QCOMPARE(sessao.chamadas(false), antes + 1);
     }
