@@ -117,25 +117,34 @@ bool iniciar_ajudante(QProcess& ajudante, const QString& programa, const QString
     return ajudante.waitForStarted(espera_ms) && ajudante.waitForReadyRead(espera_ms) && ajudante.canReadLine();
 }
 
-// The window named `titulo`, if it is shown within `limite_ms`.
+// The window named `titulo`, if it is shown within `limite_ms`. xdotool waits for it, but ends at once
+// when it cannot open the display, as it once did on a loaded machine: it is asked again until the limit.
 QString janela_mostrada_a_tempo(const QString& titulo, qint64 limite_ms)
 {
-    QProcess busca;
-    busca.start(QStringLiteral("xdotool"),
-                {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
-                 QStringLiteral("--name"), u'^' + titulo + u'$'});
-    if (!busca.waitForFinished(static_cast<int>(qMax<qint64>(limite_ms, 1)))) {
-        busca.kill();
-        busca.waitForFinished();
-        return {};
-    }
-    QString achada = QString::fromUtf8(busca.readAllStandardOutput()).trimmed().section(u'\n', 0, 0);
-    if (achada.isEmpty()) {
-        // xdotool ends before the limit without a window only when it fails: what it said goes in the log.
+    QElapsedTimer desde;
+    desde.start();
+    for (;;) {
+        QProcess busca;
+        busca.start(QStringLiteral("xdotool"),
+                    {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+                     QStringLiteral("--name"), u'^' + titulo + u'$'});
+        if (!busca.waitForFinished(static_cast<int>(qMax<qint64>(limite_ms - desde.elapsed(), 1)))) {
+            busca.kill();
+            busca.waitForFinished();
+            return {};
+        }
+        const QString achada = QString::fromUtf8(busca.readAllStandardOutput()).trimmed().section(u'\n', 0, 0);
+        if (!achada.isEmpty()) {
+            return achada;
+        }
+        // What it said goes in the log.
         qWarning() << "xdotool found no window, with status" << busca.exitCode() << "after"
                    << busca.readAllStandardError();
+        if (desde.elapsed() >= limite_ms) {
+            return {};
+        }
+        QTest::qWait(100);
     }
-    return achada;
 }
 
 // Whether `processo` shows its window and ends with status 0 when it is closed, all within the limit.
