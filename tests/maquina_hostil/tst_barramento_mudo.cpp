@@ -133,7 +133,7 @@ QString janela_mostrada_a_tempo(const QString& titulo, qint64 limite_ms)
             busca.waitForFinished();
             return {};
         }
-        const QString achada = QString::fromUtf8(busca.readAllStandardOutput()).trimmed().section(u'\n', 0, 0);
+        QString achada = QString::fromUtf8(busca.readAllStandardOutput()).trimmed().section(u'\n', 0, 0);
         if (!achada.isEmpty()) {
             return achada;
         }
