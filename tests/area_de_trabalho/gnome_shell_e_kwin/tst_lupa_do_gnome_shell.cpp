@@ -324,10 +324,12 @@ class TesteLupa : public QObject {
                           na_janela.height() * razao)
                 .toAlignedRect();
         };
-        const QRect achado = !barra_em(piscou).isEmpty()     ? barra_em(piscou)
-                             : !barra_em(apareceu).isEmpty() ? barra_em(apareceu)
-                             : cursor_anterior               ? na_imagem(*cursor_anterior)
-                                                             : QRect();
+        const QRect piscou_barra = barra_em(piscou);
+        const QRect apareceu_barra = barra_em(apareceu);
+        const QRect achado = !piscou_barra.isEmpty()     ? piscou_barra
+                             : !apareceu_barra.isEmpty() ? apareceu_barra
+                             : cursor_anterior           ? na_imagem(*cursor_anterior)
+                                                         : QRect();
         if (achado.isEmpty()) {
             // The picture before is kept beside this one, for a look at what changed.
             anterior.save(area.sessao.na_pasta(nome + QStringLiteral("-antes.png")));
